@@ -1,0 +1,35 @@
+#include "fixer/patch_block.h"
+
+#include "platform/dos_codes.h"
+#include "platform/io_status.h"
+
+FileVar PatchSource;
+FileVar PatchTarget;
+
+namespace {
+
+uint8_t CopyBuffer[CopyChunkMax];
+
+constexpr CodeLocation kAtSeekTarget{0x0000, 0x0100};
+constexpr CodeLocation kAtReadSource{0x0000, 0x0108};
+constexpr CodeLocation kAtWriteTarget{0x0000, 0x0110};
+
+}  // namespace
+
+void PatchBlock(uint32_t position, uint16_t length) {
+  SeekFile(PatchTarget, position);
+  CheckIoStatus(kAtSeekTarget);
+  uint16_t remaining = length;
+  do {
+    const uint16_t chunk = remaining < CopyChunkMax ? remaining : CopyChunkMax;
+    remaining = static_cast<uint16_t>(remaining - chunk);
+    // A short read means FIXING.DAT ended early (it shrank since the run
+    // checked it): never write bytes that did not come from it.
+    if (BlockRead(PatchSource, CopyBuffer, chunk) != chunk) {
+      SetIoStatus(kDosDiskReadError);
+    }
+    CheckIoStatus(kAtReadSource);
+    BlockWrite(PatchTarget, CopyBuffer, chunk);
+    CheckIoStatus(kAtWriteTarget);
+  } while (remaining != 0);
+}

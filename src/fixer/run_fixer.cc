@@ -1,0 +1,111 @@
+#include "fixer/run_fixer.h"
+
+#include <string>
+
+#include "fixer/patch_block.h"
+#include "platform/console.h"
+#include "platform/dos_codes.h"
+#include "platform/files.h"
+#include "platform/io_status.h"
+#include "screen/title_banner.h"
+
+namespace {
+
+constexpr char kTitle[] = "Quorvane Magazine Issue 8 Fixer - [QRV-VLK / October 1994]";
+// Exactly one screen row: the wrap, not a line end, carries on to "eight.".
+constexpr char kNoticeFirst[] =
+    "This little code has to be ran into the directory containing your Quorvane Issue";
+constexpr char kNoticeSecond[] =
+    "eight. It'll fix the bug in the GUS-Support and a few other here and there...";
+constexpr char kGreeting[] =
+    "                                       Happy Reading... [Quorvane-Velkran]";
+constexpr char kAllDone[] = "All Done !";
+constexpr char kWrongDirectory[] = "\a" "It seems you are not in the good directory...";
+
+constexpr CodeLocation kAtNoticeGap{0x0000, 0x0010};
+constexpr CodeLocation kAtNoticeFirst{0x0000, 0x0018};
+constexpr CodeLocation kAtNoticeSecond{0x0000, 0x0020};
+constexpr CodeLocation kAtNoticeEnd{0x0000, 0x0028};
+constexpr CodeLocation kAtGreeting{0x0000, 0x0030};
+constexpr CodeLocation kAtGreetingEnd{0x0000, 0x0038};
+constexpr CodeLocation kAtOpenPatch{0x0000, 0x0040};
+constexpr CodeLocation kAtSeekPatch{0x0000, 0x0048};
+constexpr CodeLocation kAtWrongDirectory{0x0000, 0x0050};
+constexpr CodeLocation kAtPatchSize{0x0000, 0x0058};
+constexpr CodeLocation kAtCloseInfo{0x0000, 0x0060};
+constexpr CodeLocation kAtOpenProgram{0x0000, 0x0068};
+constexpr CodeLocation kAtCloseProgram{0x0000, 0x0070};
+constexpr CodeLocation kAtAllDone{0x0000, 0x0078};
+constexpr CodeLocation kAtClosePatch{0x0000, 0x0080};
+constexpr CodeLocation kAtLastLine{0x0000, 0x0088};
+
+// Nothing of the magazine is touched unless every block is there to copy.
+void RequireWholePatchData() {
+  const uint32_t size = FileSize(PatchSource);
+  CheckIoStatus(kAtPatchSize);
+  if (size < kPatchDataEnd) SetIoStatus(kDosDiskReadError);
+  CheckIoStatus(kAtPatchSize);
+}
+
+void ApplyPatch() {
+  RequireWholePatchData();
+  for (int row = 0; row < kInfoFileRows; ++row) {
+    PatchBlock(PatchTable[row].position, PatchTable[row].length);
+  }
+  CloseFile(PatchTarget);
+  CheckIoStatus(kAtCloseInfo);
+
+  AssignFile(PatchTarget, kProgramFileName);
+  ResetFile(PatchTarget);
+  CheckIoStatus(kAtOpenProgram);
+  for (int row = kInfoFileRows; row < static_cast<int>(std::size(PatchTable)); ++row) {
+    PatchBlock(PatchTable[row].position, PatchTable[row].length);
+  }
+  CloseFile(PatchTarget);
+  CheckIoStatus(kAtCloseProgram);
+
+  WriteLine(kAllDone);
+  CheckIoStatus(kAtAllDone);
+}
+
+}  // namespace
+
+void RunFixer() {
+  ClearScreen();
+  ShowTitle(kTitle);
+
+  WriteText(kLineEnd);
+  CheckIoStatus(kAtNoticeGap);
+  WriteText(kNoticeFirst);
+  CheckIoStatus(kAtNoticeFirst);
+  WriteLine(kNoticeSecond);
+  CheckIoStatus(kAtNoticeSecond);
+  WriteText(kLineEnd);
+  CheckIoStatus(kAtNoticeEnd);
+  WriteLine(kGreeting);
+  CheckIoStatus(kAtGreeting);
+  WriteText(kLineEnd);
+  CheckIoStatus(kAtGreetingEnd);
+
+  AssignFile(PatchSource, kPatchFileName);
+  ResetFile(PatchSource);
+  CheckIoStatus(kAtOpenPatch);
+  SeekFile(PatchSource, PatchHeaderSize);
+  CheckIoStatus(kAtSeekPatch);
+
+  // Whether DIR8.DAT opens is the test that we stand in the magazine's
+  // directory; whatever the reason it does not, the run changes nothing.
+  AssignFile(PatchTarget, kInfoFileName);
+  ResetFile(PatchTarget);
+  if (TakeIoStatus() != 0) {
+    WriteLine(kWrongDirectory);
+    CheckIoStatus(kAtWrongDirectory);
+  } else {
+    ApplyPatch();
+  }
+
+  CloseFile(PatchSource);
+  CheckIoStatus(kAtClosePatch);
+  WriteText(kLineEnd);
+  CheckIoStatus(kAtLastLine);
+}

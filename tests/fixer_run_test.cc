@@ -1,0 +1,240 @@
+// The real program, run in a made-up magazine directory on a pseudo-terminal:
+// the screen as a terminal emulator shows it, the files, the exit code and
+// standard output.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "expected_screen.h"
+#include "magazine_fixture.h"
+#include "pty_session.h"
+#include "screen_compare.h"
+
+namespace {
+
+enum void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
+
+class Files { kUnchanged, kInfoPatched, kBothPatched };
+
+struct Outcome {
+  const char* name;
+  std::function<void(const TempDir&, Magazine&)> setup;  // after the files are written
+  bool asNobody;
+  int exitCode;
+  std::string lastLine;  // row 9
+  int bells;
+  Files files;
+};
+
+// Each keeps `bytes` equal to what the file then holds ("" for no file).
+void Remove(const TempDir& dir, const char* name, std::string& bytes) {
+  unlink(dir.Path(name).c_str());
+  bytes.clear();
+}
+void ReadOnly(const TempDir& dir, const char* name) { chmod(dir.Path(name).c_str(), 0444); }
+void MakeDirectory(const TempDir& dir, const char* name, std::string& bytes) {
+  Remove(dir, name, bytes);
+  mkdir(dir.Path(name).c_str(), 0777);
+}
+void MakeFifo(const TempDir& dir, const char* name, std::string& bytes) {
+  Remove(dir, name, bytes);
+  mkfifo(dir.Path(name).c_str(), 0666);
+}
+void Rewrite(const TempDir& dir, const char* name, std::string& keep, std::string bytes) {
+  keep = std::move(bytes);
+  WriteFileBytes(dir.Path(name), keep);
+}
+
+const Outcome kOutcomes[] = {
+    {"AllPresent", nullptr, false, 0, kAllDoneLine, 0, Files::kBothPatched},
+    {"InfoMissing", [](auto& d, auto& m) { Remove(d, kInfo, m.info); }, false, 0, kWrongDirectoryLine, 1,
+     Files::kUnchanged},
+    {"InfoReadOnly", [](auto& d, auto&) { ReadOnly(d, kInfo); }, true, 0, kWrongDirectoryLine, 1,
+     Files::kUnchanged},
+    {"InfoIsDirectory", [](auto& d, auto& m) { MakeDirectory(d, kInfo, m.info); }, false, 0,
+     kWrongDirectoryLine, 1, Files::kUnchanged},
+    {"InfoIsFifo", [](auto& d, auto& m) { MakeFifo(d, kInfo, m.info); }, false, 0, kWrongDirectoryLine, 1,
+     Files::kUnchanged},
+    {"PatchMissing", [](auto& d, auto& m) { Remove(d, kPatch, m.patch); }, false, 2,
+     "Runtime error 002 at 0000:0040.", 0, Files::kUnchanged},
+    {"PatchReadOnly", [](auto& d, auto&) { ReadOnly(d, kPatch); }, true, 5,
+     "Runtime error 005 at 0000:0040.", 0, Files::kUnchanged},
+    {"PatchIsDirectory", [](auto& d, auto& m) { MakeDirectory(d, kPatch, m.patch); }, false, 5,
+     "Runtime error 005 at 0000:0040.", 0, Files::kUnchanged},
+    {"PatchOneByteShort",
+     [](auto& d, auto& m) { Rewrite(d, kPatch, m.patch, m.patch.substr(0, kPatchEnd - 1)); },
+     false, 100, "Runtime error 100 at 0000:0058.", 0, Files::kUnchanged},
+    {"PatchEmptyWithInfoMissing",
+     [](auto& d, auto& m) {
+       Rewrite(d, kPatch, m.patch, "");
+       Remove(d, kInfo, m.info);
+     },
+     false, 0, kWrongDirectoryLine, 1, Files::kUnchanged},
+    {"PatchExactlyLongEnough",
+     [](auto& d, auto& m) { Rewrite(d, kPatch, m.patch, m.patch.substr(0, kPatchEnd)); }, false,
+     0, kAllDoneLine, 0, Files::kBothPatched},
+    {"ProgramMissing", [](auto& d, auto& m) { Remove(d, kProgram, m.program); }, false, 2,
+     "Runtime error 002 at 0000:0068.", 0, Files::kInfoPatched},
+    {"ProgramIsFifo", [](auto& d, auto& m) { MakeFifo(d, kProgram, m.program); }, false, 5,
+     "Runtime error 005 at 0000:0068.", 0, Files::kInfoPatched},
+    {"ProgramReadOnly", [](auto& d, auto&) { ReadOnly(d, kProgram); }, true, 5,
+     "Runtime error 005 at 0000:0068.", 0, Files::kInfoPatched},
+    // Targets that end before or inside their rows grow to the row's end.
+    {"TargetsShort",
+     [](auto& d, auto& m) {
+       Rewrite(d, kInfo, m.info, m.info.substr(0, 850000));
+       Rewrite(d, kProgram, m.program, "");
+     },
+     false, 0, kAllDoneLine, 0, Files::kBothPatched},
+    {"InfoEndsBeforeFirstRow",
+     [](auto& d, auto& m) { Rewrite(d, kInfo, m.info, m.info.substr(0, 1000)); }, false, 0,
+     kAllDoneLine, 0, Files::kBothPatched},
+    {"TargetsExactlyLongEnough",
+     [](auto& d, auto& m) {
+       Rewrite(d, kInfo, m.info, m.info.substr(0, kInfoEnd));
+       Rewrite(d, kProgram, m.program, m.program.substr(0, kProgramEnd));
+     },
+     false, 0, kAllDoneLine, 0, Files::kBothPatched},
+};
+
+class FixerOutcome : public testing::TestWithParam<Outcome> {};
+
+TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
+  const Outcome& c = GetParam();
+  if (c.asNobody && !CanDropPrivileges() && geteuid() == 0) GTEST_SKIP() << "cannot drop root";
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  if (c.setup) c.setup(dir, before);
+
+  RunOptions options;
+  options.dir = dir.path;
+  options.asNobody = c.asNobody && CanDropPrivileges();
+  const RunResult run = RunProgram(options);
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.bells, c.bells);
+  EXPECT_TRUE(run.echoAfter) << "terminal settings not restored";
+  // A report line is written by the terminal where the cursor stood, and
+  // its line end leaves the cursor one row lower.
+  const bool report = c.lastLine.starts_with("Runtime error");
+  EXPECT_EQ(CompareScreens(RunScreen(c.lastLine, report ? 10 : 11), run.screen), "");
+
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kPatch)) == before.patch) << "FIXING.DAT changed";
+  const bool info = c.files != Files::kUnchanged;
+  const bool program = c.files == Files::kBothPatched;
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) ==
+              (info ? Patched(before.info, kInfo, before.patch) : before.info))
+      << "DIR8.DAT is not as it should be";
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) ==
+              (program ? Patched(before.program, kProgram, before.patch) : before.program))
+      << "QUORVA8.EXE is not as it should be";
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, FixerOutcome, testing::ValuesIn(kOutcomes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FixerRun, SecondRunLeavesTheSameBytes) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  RunOptions options;
+  options.dir = dir.path;
+  ASSERT_EQ(RunProgram(options).exitCode, 0);
+  const std::string info = ReadFileBytes(dir.Path(kInfo));
+  const std::string program = ReadFileBytes(dir.Path(kProgram));
+  const RunResult again = RunProgram(options);
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(CompareScreens(RunScreen(kAllDoneLine, 11), again.screen), "");
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
+}
+
+// Standard output carries the report and nothing else; the screen is still
+// drawn on the terminal.
+TEST(FixerRun, RedirectedStdoutHoldsOnlyTheReport) {
+  struct Case {
+    bool removePatch;
+    std::string out;
+    std::string lastLine;
+  };
+  for (const Case& c : {Case{false, "", kAllDoneLine},
+                        Case{true, "Runtime error 002 at 0000:0040.\r\n", ""}}) {
+    TempDir dir;
+    Magazine().WriteTo(dir);
+    std::string gone;
+    if (c.removePatch) Remove(dir, kPatch, gone);
+    RunOptions options;
+    options.dir = dir.path;
+    options.stdoutTo = Stdout::kPipe;
+    const RunResult run = RunProgram(options);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(CompareScreens(RunScreen(c.lastLine, c.removePatch ? 9 : 11), run.screen), "");
+  }
+}
+
+// Without any terminal (cron, CI) the whole job is still done and the
+// screen's rows go to standard error as plain lines.
+TEST(FixerRun, WithoutTerminalWritesPlainLinesToStderr) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  RunOptions options;
+  options.dir = dir.path;
+  options.terminal = Terminal::kNone;
+  options.stdoutTo = Stdout::kPipe;
+  const RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  std::string rule;
+  for (int i = 0; i < 80; ++i) rule += "\u2500";
+  EXPECT_EQ(run.err,
+            "        \u25A0 Quorvane Magazine Issue 8 Fixer - [QRV-VLK / October 1994] \u25A0\n" +
+                rule +
+                "\n\n"
+                "This little code has to be ran into the directory containing your Quorvane Issue\n"
+                "eight. It'll fix the bug in the GUS-Support and a few other here and there...\n\n"
+                "                                       Happy Reading... [Quorvane-Velkran]\n\n"
+                "All Done !\n\n");
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == Patched(before.info, kInfo, before.patch));
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == Patched(before.program, kProgram, before.patch));
+}
+
+// A narrower or shorter terminal gets a screen of its size: the notice wraps
+// where that screen ends, and the bottom row scrolls.
+TEST(FixerRun, SmallTerminalWrapsAndScrolls) {
+  TempDir dir;
+  Magazine().WriteTo(dir);
+  RunOptions options;
+  options.dir = dir.path;
+  options.cols = 40;
+  options.rows = 10;
+  const RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 0);
+  // 40 columns: the title (62) and the rule take two rows each, every notice
+  // text two; 16 rows in all on a screen of 10, so the first six scrolled off.
+  const std::string want[] = {
+      "directory containing your Quorvane Issue",
+      "eight. It'll fix the bug in the GUS-Supp",
+      "ort and a few other here and there...",
+      "",
+      "                                       H",
+      "appy Reading... [Quorvane-Velkran]",
+      "",
+      "All Done !",
+      "",
+      "",
+  };
+  for (int row = 1; row <= 10; ++row) {
+    std::string got = run.screen.RowUtf8(row);
+    EXPECT_EQ(got, want[row - 1]) << "row " << row << "\n" << run.screen.Dump();
+  }
+  EXPECT_EQ(run.screen.cursorRow, 10);
+}
+
+}  // namespace

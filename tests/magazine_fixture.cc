@@ -1,0 +1,64 @@
+#include "magazine_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+std::string RandomBytes(size_t size, uint32_t stream) {
+  std::mt19937 gen(0x0C7A1994u + stream);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+  return bytes;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";  // never wait on a FIFO
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+  chmod(path.c_str(), 0666);
+}
+
+TempDir::TempDir() {
+  char name[] = "/tmp/quorva8-test-XXXXXX";
+  if (!mkdtemp(name)) throw std::runtime_error("mkdtemp");
+  path = name;
+  chmod(name, 0777);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path, std::filesystem::perms::all, ignored);
+  std::filesystem::remove_all(path, ignored);
+}
+
+void Magazine::WriteTo(const TempDir& dir) const {
+  WriteFileBytes(dir.Path(kInfo), info);
+  WriteFileBytes(dir.Path(kProgram), program);
+  WriteFileBytes(dir.Path(kPatch), patch);
+}
+
+std::string Patched(const std::string& target, const char* name, const std::string& patch,
+                    size_t rowsApplied) {
+  std::string result = target;
+  for (size_t i = 0; i < rowsApplied && i < std::size(kTable); ++i) {
+    const TableRow& row = kTable[i];
+    if (std::string(row.target) != name) continue;
+    if (result.size() < row.position + row.length) result.resize(row.position + row.length, '\0');
+    result.replace(row.position, row.length, patch, row.source, row.length);
+  }
+  return result;
+}

@@ -1,0 +1,246 @@
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+int bellCount = 0;
+
+int OnBell(void*) {
+  ++bellCount;
+  return 1;
+}
+
+VTermScreenCallbacks callbacks = [] {
+  VTermScreenCallbacks cb{};
+  cb.bell = OnBell;
+  return cb;
+}();
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+TermScreen ReadScreen(VTerm* vt, int cols, int rows) {
+  TermScreen screen;
+  screen.cols = cols;
+  screen.rows = rows;
+  VTermScreen* vs = vterm_obtain_screen(vt);
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < cols; ++col) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(vs, VTermPos{row, col}, &cell);
+      TermCell out{cell.chars[0], -1, -1, cell.attrs.blink != 0};
+      if (!VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.fg)) {
+        out.fg = cell.fg.indexed.idx;
+      }
+      if (!VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && VTERM_COLOR_IS_INDEXED(&cell.bg)) {
+        out.bg = cell.bg.indexed.idx;
+      }
+      screen.cells.push_back(out);
+    }
+  }
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+  screen.cursorRow = pos.row + 1;
+  screen.cursorCol = pos.col + 1;
+  return screen;
+}
+
+std::string Substitute(std::string arg, const std::string& key, const std::string& value) {
+  for (size_t at; (at = arg.find(key)) != std::string::npos;) arg.replace(at, key.size(), value);
+  return arg;
+}
+
+[[noreturn]] void ChildFail(const char* what) {
+  dprintf(STDERR_FILENO, "test child: %s: %s\n", what, strerror(errno));
+  _exit(127);
+}
+
+// In the child: everything is set up, run the program.
+[[noreturn]] void ExecChild(const RunOptions& options, int outFd, int errFd) {
+  if (chdir(options.dir.c_str()) != 0) ChildFail("chdir");
+  if (outFd >= 0 && dup2(outFd, STDOUT_FILENO) < 0) ChildFail("dup2 stdout");
+  if (dup2(errFd, STDERR_FILENO) < 0) ChildFail("dup2 stderr");
+  if (options.terminal == Terminal::kPty && options.cols > 0) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(options.cols);
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    ioctl(STDIN_FILENO, TIOCSWINSZ, &size);
+  }
+  const char* tty = ttyname(STDIN_FILENO);
+  std::vector<std::string> args;
+  for (const std::string& w : options.wrapper) {
+    args.push_back(Substitute(Substitute(w, "{tty}", tty ? tty : ""), "{program}", ProgramPath()));
+  }
+  args.push_back(ProgramPath());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // LeakSanitizer cannot work under ptrace; the other sanitizers still do.
+  if (!options.wrapper.empty()) setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  if (options.asNobody) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+      ChildFail("drop privileges");
+    }
+  }
+  execvp(argv[0], argv.data());
+  ChildFail("exec");
+}
+
+void Drain(int& fd, std::string& into) {
+  char buf[4096];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0) {
+    into.append(buf, static_cast<size_t>(n));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace
+
+std::string TermScreen::RowUtf8(int row) const {
+  std::string text;
+  int end = cols;
+  while (end > 0 && (At(end, row).ch == 0 || At(end, row).ch == ' ')) --end;
+  for (int col = 1; col <= end; ++col) AppendUtf8(text, At(col, row).ch ? At(col, row).ch : ' ');
+  return text;
+}
+
+std::string TermScreen::Dump() const {
+  std::string text;
+  for (int row = 1; row <= rows; ++row) text += RowUtf8(row) + "\n";
+  text += "cursor at column " + std::to_string(cursorCol) + ", row " + std::to_string(cursorRow) + "\n";
+  return text;
+}
+
+const std::string& ProgramPath() {
+  static const std::string path = QUORVA8_FIX_PATH;
+  return path;
+}
+
+bool CanDropPrivileges() { return geteuid() == 0; }
+
+RunResult RunProgram(const RunOptions& options) {
+  int outPipe[2] = {-1, -1};
+  int errPipe[2];
+  if (options.stdoutTo == Stdout::kPipe && pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+
+  int master = -1;
+  pid_t pid;
+  if (options.terminal == Terminal::kPty) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(options.cols);
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    pid = forkpty(&master, nullptr, nullptr, &size);
+  } else {
+    pid = fork();
+  }
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    if (options.terminal == Terminal::kNone) {
+      setsid();  // no controlling terminal from here on
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      if (options.stdoutTo == Stdout::kTerminal) dup2(null, STDOUT_FILENO);
+    }
+    ExecChild(options, outPipe[1], errPipe[1]);
+  }
+  if (outPipe[1] >= 0) close(outPipe[1]);
+  close(errPipe[1]);
+
+  VTerm* vt = vterm_new(options.rows, options.cols);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* vs = vterm_obtain_screen(vt);
+  vterm_screen_set_callbacks(vs, &callbacks, nullptr);
+  vterm_screen_reset(vs, 1);
+  bellCount = 0;
+
+  RunResult result;
+  int outFd = outPipe[0];
+  int errFd = errPipe[0];
+  bool typedYet = options.typed.empty();
+  std::string seen;  // terminal output, for the trigger
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (master >= 0 || outFd >= 0 || errFd >= 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[3];
+    int n = 0;
+    for (int fd : {master, outFd, errFd}) {
+      if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
+    }
+    if (poll(fds, n, 100) < 0 && errno != EINTR) break;
+    for (int i = 0; i < n; ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      if (fds[i].fd == master) {
+        char buf[4096];
+        const ssize_t got = read(master, buf, sizeof buf);
+        if (got > 0) {
+          vterm_input_write(vt, buf, static_cast<size_t>(got));
+          result.bytesToTerminal += static_cast<int>(got);
+          if (!typedYet) {
+            seen.append(buf, static_cast<size_t>(got));
+            if (seen.find(options.typeWhenSeen) != std::string::npos) {
+              typedYet = write(master, options.typed.data(), options.typed.size()) ==
+                         static_cast<ssize_t>(options.typed.size());
+            }
+          }
+        } else if (got == 0 || errno != EINTR) {
+          // Linux says EIO once the last slave is closed: end of output.
+          termios after;
+          if (tcgetattr(master, &after) == 0) result.echoAfter = (after.c_lflag & ECHO) != 0;
+          close(master);
+          master = -1;
+        }
+      } else if (fds[i].fd == outFd) {
+        Drain(outFd, result.out);
+      } else if (fds[i].fd == errFd) {
+        Drain(errFd, result.err);
+      }
+    }
+  }
+  for (int fd : {master, outFd, errFd}) {
+    if (fd >= 0) close(fd);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.screen = ReadScreen(vt, options.cols, options.rows);
+  result.bells = bellCount;
+  vterm_free(vt);
+  return result;
+}

@@ -1,0 +1,63 @@
+// Runs the real program on a pseudo-terminal and shows what a user would have
+// seen: the terminal's output is fed into libvterm, a real emulator.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TermCell {
+  char32_t ch;  // 0 for a cell never written or erased
+  int fg;       // libvterm's palette index (ANSI order), -1 for the default
+  int bg;
+  bool blink;
+};
+
+struct TermScreen {
+  int cols = 0;
+  int rows = 0;
+  std::vector<TermCell> cells;
+  int cursorCol = 0;  // 1-based
+  int cursorRow = 0;
+  const TermCell& At(int col, int row) const { return cells[(row - 1) * cols + (col - 1)]; }
+  // Row text, erased cells as blanks, without trailing blanks.
+  std::string RowUtf8(int row) const;
+  std::string Dump() const;
+};
+
+enum class Stdout { kTerminal, kPipe };
+enum class Terminal { kPty, kNone };  // kNone: no controlling terminal at all
+
+struct RunOptions {
+  std::string dir;
+  int cols = 80;
+  int rows = 25;
+  Stdout stdoutTo = Stdout::kTerminal;
+  Terminal terminal = Terminal::kPty;
+  bool asNobody = false;  // as root, drop to an unprivileged user first
+  // Put before the program, e.g. strace and its options. "{tty}" stands for
+  // the pty's path, "{program}" for the program.
+  std::vector<std::string> wrapper;
+  // Once the screen shows `when`, these bytes are typed on the keyboard.
+  std::string typeWhenSeen;
+  std::string typed;
+};
+
+struct RunResult {
+  int exitCode = -1;  // -1 if killed by a signal
+  int signal = 0;
+  bool timedOut = false;
+  std::string out;  // standard output when it is a pipe
+  std::string err;  // standard error
+  TermScreen screen;
+  int bells = 0;
+  bool echoAfter = false;  // the terminal echoes again after the run
+  int bytesToTerminal = 0;
+};
+
+// The program under test, as built next to the tests.
+const std::string& ProgramPath();
+
+RunResult RunProgram(const RunOptions& options);
+
+// True when the tests may drop to an unprivileged user (they run as root).
+bool CanDropPrivileges();
