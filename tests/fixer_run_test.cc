@@ -15,9 +15,7 @@
 
 namespace {
 
-enum void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
-
-class Files { kUnchanged, kInfoPatched, kBothPatched };
+enum class Files { kUnchanged, kInfoPatched, kBothPatched };
 
 struct Outcome {
   const char* name;
@@ -100,6 +98,8 @@ const Outcome kOutcomes[] = {
      false, 0, kAllDoneLine, 0, Files::kBothPatched},
 };
 
+void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
+
 class FixerOutcome : public testing::TestWithParam<Outcome> {};
 
 TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
@@ -123,7 +123,7 @@ TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
   // A report line is written by the terminal where the cursor stood, and
   // its line end leaves the cursor one row lower.
   const bool report = c.lastLine.starts_with("Runtime error");
-  EXPECT_EQ(CompareScreens(RunScreen(c.lastLine, report ? 10 : 11), run.screen), "");
+  EXPECT_TRUE(ScreenMatches(RunScreen(c.lastLine, report ? 10 : 11), run.screen));
 
   EXPECT_TRUE(ReadFileBytes(dir.Path(kPatch)) == before.patch) << "FIXING.DAT changed";
   const bool info = c.files != Files::kUnchanged;
@@ -150,7 +150,7 @@ TEST(FixerRun, SecondRunLeavesTheSameBytes) {
   const std::string program = ReadFileBytes(dir.Path(kProgram));
   const RunResult again = RunProgram(options);
   EXPECT_EQ(again.exitCode, 0);
-  EXPECT_EQ(CompareScreens(RunScreen(kAllDoneLine, 11), again.screen), "");
+  EXPECT_TRUE(ScreenMatches(RunScreen(kAllDoneLine, 11), again.screen));
   EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
   EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
 }
@@ -174,7 +174,7 @@ TEST(FixerRun, RedirectedStdoutHoldsOnlyTheReport) {
     options.stdoutTo = Stdout::kPipe;
     const RunResult run = RunProgram(options);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(CompareScreens(RunScreen(c.lastLine, c.removePatch ? 9 : 11), run.screen), "");
+    EXPECT_TRUE(ScreenMatches(RunScreen(c.lastLine, c.removePatch ? 9 : 11), run.screen));
   }
 }
 

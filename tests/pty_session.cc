@@ -73,11 +73,6 @@ TermScreen ReadScreen(VTerm* vt, int cols, int rows) {
   return screen;
 }
 
-std::string Substitute(std::string arg, const std::string& key, const std::string& value) {
-  for (size_t at; (at = arg.find(key)) != std::string::npos;) arg.replace(at, key.size(), value);
-  return arg;
-}
-
 [[noreturn]] void ChildFail(const char* what) {
   dprintf(STDERR_FILENO, "test child: %s: %s\n", what, strerror(errno));
   _exit(127);
@@ -94,11 +89,7 @@ std::string Substitute(std::string arg, const std::string& key, const std::strin
     size.ws_row = static_cast<unsigned short>(options.rows);
     ioctl(STDIN_FILENO, TIOCSWINSZ, &size);
   }
-  const char* tty = ttyname(STDIN_FILENO);
-  std::vector<std::string> args;
-  for (const std::string& w : options.wrapper) {
-    args.push_back(Substitute(Substitute(w, "{tty}", tty ? tty : ""), "{program}", ProgramPath()));
-  }
+  std::vector<std::string> args = options.wrapper;
   args.push_back(ProgramPath());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

@@ -34,8 +34,7 @@ struct RunOptions {
   Stdout stdoutTo = Stdout::kTerminal;
   Terminal terminal = Terminal::kPty;
   bool asNobody = false;  // as root, drop to an unprivileged user first
-  // Put before the program, e.g. strace and its options. "{tty}" stands for
-  // the pty's path, "{program}" for the program.
+  // Put before the program, e.g. strace and its options.
   std::vector<std::string> wrapper;
   // Once the screen shows `when`, these bytes are typed on the keyboard.
   std::string typeWhenSeen;

@@ -38,3 +38,9 @@ std::string CompareScreens(const PcScreen& want, const TermScreen& got) {
   if (!diff.empty()) diff += std::to_string(shown) + " cells differ; the terminal shows:\n" + got.Dump();
   return diff;
 }
+
+testing::AssertionResult ScreenMatches(const PcScreen& want, const TermScreen& got) {
+  const std::string diff = CompareScreens(want, got);
+  if (diff.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << diff;
+}

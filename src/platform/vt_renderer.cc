@@ -16,6 +16,9 @@ constexpr int kSgrForeground = 30;
 constexpr int kSgrBrightForeground = 90;
 constexpr int kSgrBackground = 40;
 constexpr int kBrightBit = 8;
+// The longest run of unchanged cells rewritten rather than moved over; a
+// cursor move costs 6 to 8 bytes.
+constexpr int kMaxRewrite = 6;
 
 uint32_t Pack(const Cell& cell) { return cell.ch | uint32_t{cell.attr} << 8; }
 
@@ -73,6 +76,16 @@ void VtRenderer::ScrollUp(uint8_t blankAttr, std::string& out) {
   std::fill(shown_.end() - cols_, shown_.end(), Pack(Cell{kBlank, blankAttr}));
 }
 
+void VtRenderer::Put(const Cell& cell, int col, int row, std::string& out) {
+  MoveTo(col, row, out);
+  SetPen(cell.attr, out);
+  AppendCp437Utf8(out, cell.ch);
+  shown_[(row - 1) * cols_ + (col - 1)] = Pack(cell);
+  // After the last column a terminal holds its cursor there, waiting to
+  // wrap, or wraps at once: neither is column+1, so move explicitly.
+  termCol_ = col < cols_ ? col + 1 : 0;
+}
+
 void VtRenderer::Render(TextScreen& screen, std::string& out) {
   const ScreenEvents events = screen.TakeEvents();
   out.append(events.bells, static_cast<char>(kBell));
@@ -86,15 +99,13 @@ void VtRenderer::Render(TextScreen& screen, std::string& out) {
   for (int row = 1; row <= rows_; ++row) {
     for (int col = 1; col <= cols_; ++col) {
       const Cell& cell = screen.At(col, row);
-      uint32_t& shown = shown_[(row - 1) * cols_ + (col - 1)];
-      if (shown == Pack(cell)) continue;
-      MoveTo(col, row, out);
-      SetPen(cell.attr, out);
-      AppendCp437Utf8(out, cell.ch);
-      shown = Pack(cell);
-      // After the last column a terminal holds its cursor there, waiting to
-      // wrap, or wraps at once: neither is column+1, so move explicitly.
-      termCol_ = col < cols_ ? col + 1 : 0;
+      if (shown_[(row - 1) * cols_ + (col - 1)] == Pack(cell)) continue;
+      // A short run of unchanged cells is cheaper to write again than to
+      // move over: "Happy Reading" costs one space, not a cursor move.
+      if (row == termRow_ && termCol_ > 0 && termCol_ < col && col - termCol_ <= kMaxRewrite) {
+        for (int c = termCol_; c < col; ++c) Put(screen.At(c, row), c, row, out);
+      }
+      Put(cell, col, row, out);
     }
   }
   MoveTo(screen.cursorCol, screen.cursorRow, out);

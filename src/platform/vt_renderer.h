@@ -21,6 +21,7 @@ struct VtRenderer {
   void MoveTo(int col, int row, std::string& out);
   void SetPen(uint8_t attr, std::string& out);
   void ScrollUp(uint8_t blankAttr, std::string& out);
+  void Put(const Cell& cell, int col, int row, std::string& out);
 
   int cols_ = 0;
   int rows_ = 0;

@@ -1,0 +1,170 @@
+// Disk faults and Ctrl-C, injected into the real program at an exact system
+// call with strace, so the code under test has no seams for them.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "expected_screen.h"
+#include "magazine_fixture.h"
+#include "pty_session.h"
+#include "screen_compare.h"
+
+namespace {
+
+std::vector<std::string> Strace(const std::string& path, const std::string& inject) {
+  return {"strace", "-o", "/dev/null", "-P", path, "-e", "inject=" + inject};
+}
+
+struct Fault {
+  const char* name;
+  const char* path;
+  const char* inject;
+  int exitCode;
+  std::string lastLine;  // row 9
+  std::string report;    // row 10, after "All Done !"
+  size_t infoRows;       // rows of the table found in DIR8.DAT afterwards
+  bool programPatched;
+};
+
+void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
+
+const Fault kFaults[] = {
+    {"InfoFirstWriteDiskFull", kInfo, "write:error=ENOSPC:when=1", 101,
+     "Runtime error 101 at 0000:0110.", "", 0, false},
+    {"InfoSecondWriteDiskFull", kInfo, "write:error=ENOSPC:when=2", 101,
+     "Runtime error 101 at 0000:0110.", "", 1, false},
+    {"ProgramWriteTooLarge", kProgram, "write:error=EFBIG", 101, "Runtime error 101 at 0000:0110.",
+     "", 3, false},
+    {"ProgramWriteFault", kProgram, "write:error=EIO", 160, "Runtime error 160 at 0000:0110.", "",
+     3, false},
+    {"InfoFlushFault", kInfo, "fsync:error=EIO", 160, "Runtime error 160 at 0000:0060.", "", 3,
+     false},
+    {"ProgramFlushDiskFull", kProgram, "fsync:error=ENOSPC", 101,
+     "Runtime error 101 at 0000:0070.", "", 3, true},
+    {"PatchReadFault", kPatch, "read:error=EIO", 161, "Runtime error 161 at 0000:0108.", "", 0,
+     false},
+    // FIXING.DAT ends early after all (it shrank after the size check).
+    {"PatchEndsInSecondBlock", kPatch, "read:retval=0:when=2", 100,
+     "Runtime error 100 at 0000:0108.", "", 1, false},
+    {"InfoSeekFault", kInfo, "lseek:error=EIO", 162, "Runtime error 162 at 0000:0100.", "", 0,
+     false},
+    {"PatchSeekFault", kPatch, "lseek:error=EIO", 162, "Runtime error 162 at 0000:0048.", "", 0,
+     false},
+    {"PatchSizeFault", kPatch, "%fstat:error=EIO:when=2", 162, "Runtime error 162 at 0000:0058.",
+     "", 0, false},
+    {"PatchOpenDriveGone", kPatch, "openat:error=ENXIO", 152, "Runtime error 152 at 0000:0040.", "",
+     0, false},
+    {"ProgramOpenReadOnlyDisk", kProgram, "openat:error=EROFS", 150,
+     "Runtime error 150 at 0000:0068.", "", 3, false},
+    {"ProgramOpenNoHandles", kProgram, "openat:error=EMFILE", 4, "Runtime error 004 at 0000:0068.",
+     "", 3, false},
+    {"PatchCloseFault", kPatch, "close:error=EIO", 162, kAllDoneLine,
+     "Runtime error 162 at 0000:0080.", 3, true},
+    // Any failure to open DIR8.DAT means the wrong directory.
+    {"InfoOpenDenied", kInfo, "openat:error=EACCES", 0, kWrongDirectoryLine, "", 0, false},
+    {"InfoOpenDiskError", kInfo, "openat:error=EIO", 0, kWrongDirectoryLine, "", 0, false},
+    // Interrupted calls are retried and the run goes on as if nothing happened.
+    {"PatchOpenInterrupted", kPatch, "openat:error=EINTR:when=1", 0, kAllDoneLine, "", 3, true},
+    {"InfoWriteInterrupted", kInfo, "write:error=EINTR:when=1", 0, kAllDoneLine, "", 3, true},
+    {"ProgramFlushInterrupted", kProgram, "fsync:error=EINTR:when=1", 0, kAllDoneLine, "", 3, true},
+};
+
+class FixerFault : public testing::TestWithParam<Fault> {};
+
+TEST_P(FixerFault, ReportsTheCodeAndKeepsWhatWasWritten) {
+  const Fault& c = GetParam();
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  RunOptions options;
+  options.dir = dir.path;
+  options.wrapper = Strace(c.path, c.inject);
+  const RunResult run = RunProgram(options);
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  const bool report = c.lastLine.starts_with("Runtime error") || !c.report.empty();
+  PcScreen want = RunScreen(c.lastLine, report ? 10 : 11);
+  if (!c.report.empty()) {
+    want.Put(1, 10, c.report, 0x07);
+    want.cursorRow = 11;
+  }
+  EXPECT_TRUE(ScreenMatches(want, run.screen));
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kPatch)) == before.patch) << "FIXING.DAT changed";
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == Patched(before.info, kInfo, before.patch, c.infoRows))
+      << "DIR8.DAT is not as it should be";
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) ==
+              (c.programPatched ? Patched(before.program, kProgram, before.patch) : before.program))
+      << "QUORVA8.EXE is not as it should be";
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, FixerFault, testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-C is acted on at the end of the next write statement: "^C" in the
+// current colours, exit code 255, no report, the terminal echoing again.
+TEST(FixerBreak, AtAWriteStatement) {
+  struct Case {
+    int write;  // the Nth write to the terminal
+    PcScreen screen;
+    size_t infoRows;
+    bool programPatched;
+  };
+  PcScreen afterTitle;
+  afterTitle.Put(9, 1, "\xFE Quorvane Magazine Issue 8 Fixer - [QRV-VLK / October 1994] \xFE",
+                 0x0F);
+  afterTitle.Put(1, 2, "^C", 0x0F);
+  afterTitle.cursorRow = 3;
+  PcScreen afterRule = afterTitle;
+  afterRule.Put(1, 2, std::string(80, '\xC4'), 0x01);
+  afterRule.Put(1, 3, "^C", 0x01);
+  afterRule.cursorRow = 4;
+  PcScreen afterAllDone = RunScreen(kAllDoneLine, 11);
+  afterAllDone.Put(1, 10, "^C", 0x07);
+
+  for (const Case& c : {Case{1, afterTitle, 0, false}, Case{81, afterRule, 0, false},
+                        Case{88, afterAllDone, 3, true}}) {
+    TempDir dir;
+    Magazine before;
+    before.WriteTo(dir);
+    RunOptions options;
+    options.dir = dir.path;
+    options.stdoutTo = Stdout::kPipe;
+    options.wrapper = Strace("/dev/tty", "write:signal=INT:when=" + std::to_string(c.write));
+    const RunResult run = RunProgram(options);
+    EXPECT_EQ(run.exitCode, 255) << "write " << c.write << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << "write " << c.write;
+    EXPECT_TRUE(run.echoAfter) << "write " << c.write;
+    EXPECT_TRUE(ScreenMatches(c.screen, run.screen)) << "write " << c.write;
+    EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) ==
+                Patched(before.info, kInfo, before.patch, c.infoRows))
+        << "write " << c.write;
+    EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) ==
+                (c.programPatched ? Patched(before.program, kProgram, before.patch)
+                                  : before.program))
+        << "write " << c.write;
+  }
+}
+
+// The key itself, typed while the run is held in the write after the
+// greeting: the terminal must not echo it (or the keys typed before it).
+TEST(FixerBreak, TypedKeyIsNotEchoed) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  RunOptions options;
+  options.dir = dir.path;
+  options.stdoutTo = Stdout::kPipe;
+  options.wrapper = Strace("/dev/tty", "write:delay_exit=1000000:when=87");
+  options.typeWhenSeen = "Velkran]";
+  options.typed = "abc\x03";
+  const RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 255) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.echoAfter);
+  PcScreen want = RunScreen("^C", 10);
+  EXPECT_TRUE(ScreenMatches(want, run.screen));
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == before.info);
+}
+
+}  // namespace
