@@ -8,13 +8,40 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/cp437.h"
+
+const std::string& ProgramPath() {
+  static const std::string path = QUORVA8_FIX_PATH;
+  return path;
+}
+
+// The build tree may sit where an unprivileged user cannot reach it: such
+// runs use a copy in a directory everybody can enter, removed at exit.
+static std::string programCopyDir;
+
+static const std::string& ProgramCopyForAll() {
+  static const std::string path = [] {
+    char dir[] = "/tmp/quorva8-program-XXXXXX";
+    if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
+    chmod(dir, 0755);
+    programCopyDir = dir;
+    std::atexit([] { std::filesystem::remove_all(programCopyDir); });
+    const std::string copy = programCopyDir + "/quorva8-fix";
+    std::filesystem::copy_file(ProgramPath(), copy);
+    chmod(copy.c_str(), 0755);
+    return copy;
+  }();
+  return path;
+}
 
 namespace {
 
@@ -90,7 +117,7 @@ TermScreen ReadScreen(VTerm* vt, int cols, int rows) {
     ioctl(STDIN_FILENO, TIOCSWINSZ, &size);
   }
   std::vector<std::string> args = options.wrapper;
-  args.push_back(ProgramPath());
+  args.push_back(options.asNobody ? ProgramCopyForAll() : ProgramPath());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -133,10 +160,6 @@ std::string TermScreen::Dump() const {
   return text;
 }
 
-const std::string& ProgramPath() {
-  static const std::string path = QUORVA8_FIX_PATH;
-  return path;
-}
 
 bool CanDropPrivileges() { return geteuid() == 0; }
 
@@ -146,6 +169,7 @@ RunResult RunProgram(const RunOptions& options) {
   if (options.stdoutTo == Stdout::kPipe && pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
 
+  if (options.asNobody) ProgramCopyForAll();  // made once, before any fork
   int master = -1;
   pid_t pid;
   if (options.terminal == Terminal::kPty) {
