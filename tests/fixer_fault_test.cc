@@ -1,5 +1,6 @@
 // Disk faults and Ctrl-C, injected into the real program at an exact system
 // call with strace, so the code under test has no seams for them.
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -144,6 +145,18 @@ TEST(FixerBreak, AtAWriteStatement) {
                                   : before.program))
         << "write " << c.write;
   }
+}
+
+// Killed outright, the run still leaves the terminal echoing.
+TEST(FixerBreak, TerminatedRunRestoresTheTerminal) {
+  TempDir dir;
+  Magazine().WriteTo(dir);
+  RunOptions options;
+  options.dir = dir.path;
+  options.wrapper = Strace("/dev/tty", "write:signal=TERM:when=40");
+  const RunResult run = RunProgram(options);
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_TRUE(run.echoAfter);
 }
 
 // The key itself, typed while the run is held in the write after the

@@ -41,6 +41,10 @@ void MakeFifo(const TempDir& dir, const char* name, std::string& bytes) {
   Remove(dir, name, bytes);
   mkfifo(dir.Path(name).c_str(), 0666);
 }
+void MakeDeviceLink(const TempDir& dir, const char* name, std::string& bytes) {
+  Remove(dir, name, bytes);
+  symlink("/dev/null", dir.Path(name).c_str());
+}
 void Rewrite(const TempDir& dir, const char* name, std::string& keep, std::string bytes) {
   keep = std::move(bytes);
   WriteFileBytes(dir.Path(name), keep);
@@ -78,6 +82,8 @@ const Outcome kOutcomes[] = {
      "Runtime error 002 at 0000:0068.", 0, Files::kInfoPatched},
     {"ProgramIsFifo", [](auto& d, auto& m) { MakeFifo(d, kProgram, m.program); }, false, 5,
      "Runtime error 005 at 0000:0068.", 0, Files::kInfoPatched},
+    {"ProgramIsDevice", [](auto& d, auto& m) { MakeDeviceLink(d, kProgram, m.program); }, false,
+     5, "Runtime error 005 at 0000:0068.", 0, Files::kInfoPatched},
     {"ProgramReadOnly", [](auto& d, auto&) { ReadOnly(d, kProgram); }, true, 5,
      "Runtime error 005 at 0000:0068.", 0, Files::kInfoPatched},
     // Targets that end before or inside their rows grow to the row's end.
