@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace {
 enum class Files { kUnchanged, kInfoPatched, kBothPatched };
 
 struct Outcome {
-  const char* name;
+  std::string name;
   std::function<void(const TempDir&, Magazine&)> setup;  // after the files are written
   bool asNobody;
   int exitCode;
@@ -27,82 +28,133 @@ struct Outcome {
   Files files;
 };
 
-// Each keeps `bytes` equal to what the file then holds ("" for no file).
+std::string& BytesOf(Magazine& m, const char* name) {
+  return name == kInfo ? m.info : name == kProgram ? m.program : m.patch;
+}
+
+// What a name can be instead of the file a reader would have there. Each
+// setup keeps the magazine's bytes equal to what the name then reads as.
+enum class Kind { kMissing, kReadOnly, kDirectory, kFifo, kDevice, kLinkToFile, kDanglingLink, kEmpty };
+
+struct KindInfo {
+  const char* name;
+  std::function<void(const TempDir&, const char*, std::string&)> make;
+};
+
 void Remove(const TempDir& dir, const char* name, std::string& bytes) {
   unlink(dir.Path(name).c_str());
   bytes.clear();
 }
-void ReadOnly(const TempDir& dir, const char* name) { chmod(dir.Path(name).c_str(), 0444); }
-void MakeDirectory(const TempDir& dir, const char* name, std::string& bytes) {
-  Remove(dir, name, bytes);
-  mkdir(dir.Path(name).c_str(), 0777);
-}
-void MakeFifo(const TempDir& dir, const char* name, std::string& bytes) {
-  Remove(dir, name, bytes);
-  mkfifo(dir.Path(name).c_str(), 0666);
-}
-void MakeDeviceLink(const TempDir& dir, const char* name, std::string& bytes) {
-  Remove(dir, name, bytes);
-  symlink("/dev/null", dir.Path(name).c_str());
-}
-void Rewrite(const TempDir& dir, const char* name, std::string& keep, std::string bytes) {
-  keep = std::move(bytes);
-  WriteFileBytes(dir.Path(name), keep);
+
+const std::map<Kind, KindInfo> kKinds = {
+    {Kind::kMissing, {"Missing", Remove}},
+    {Kind::kReadOnly,
+     {"ReadOnly", [](auto& d, auto name, auto&) { chmod(d.Path(name).c_str(), 0444); }}},
+    {Kind::kDirectory, {"Directory", [](auto& d, auto name, auto& bytes) {
+                          Remove(d, name, bytes);
+                          mkdir(d.Path(name).c_str(), 0777);
+                        }}},
+    {Kind::kFifo, {"Fifo", [](auto& d, auto name, auto& bytes) {
+                     Remove(d, name, bytes);
+                     mkfifo(d.Path(name).c_str(), 0666);
+                   }}},
+    {Kind::kDevice, {"Device", [](auto& d, auto name, auto& bytes) {
+                       Remove(d, name, bytes);
+                       symlink("/dev/null", d.Path(name).c_str());
+                     }}},
+    {Kind::kLinkToFile, {"LinkToFile", [](auto& d, auto name, auto&) {
+                           const std::string real = d.Path(std::string("real-") + name);
+                           rename(d.Path(name).c_str(), real.c_str());
+                           symlink(real.c_str(), d.Path(name).c_str());
+                         }}},
+    {Kind::kDanglingLink, {"DanglingLink", [](auto& d, auto name, auto& bytes) {
+                             Remove(d, name, bytes);
+                             symlink("nowhere", d.Path(name).c_str());
+                           }}},
+    {Kind::kEmpty, {"Empty", [](auto& d, auto name, auto& bytes) {
+                      bytes.clear();
+                      WriteFileBytes(d.Path(name), bytes);
+                    }}},
+};
+
+// What the fixer must make of each: DIR8.DAT that will not open is the
+// wrong directory; FIXING.DAT or QUORVA8.EXE that will not open is reported.
+Outcome Expect(const char* name, Kind kind) {
+  Outcome o;
+  o.name = std::string(kKinds.at(kind).name) + (name == kInfo ? "Info" : name == kProgram ? "Program" : "Patch");
+  o.setup = [name, kind](const TempDir& d, Magazine& m) { kKinds.at(kind).make(d, name, BytesOf(m, name)); };
+  o.asNobody = kind == Kind::kReadOnly;
+  const bool opens = kind == Kind::kLinkToFile || kind == Kind::kEmpty;
+  const int code = kind == Kind::kMissing || kind == Kind::kDanglingLink ? 2 : 5;
+  o.exitCode = 0;
+  o.bells = 0;
+  if (name == kInfo && !opens) {
+    o.lastLine = kWrongDirectoryLine;
+    o.bells = 1;
+    o.files = Files::kUnchanged;
+  } else if (name == kPatch && kind == Kind::kEmpty) {
+    o.exitCode = 100;
+    o.lastLine = "Runtime error 100 at 0000:0058.";
+    o.files = Files::kUnchanged;
+  } else if (opens) {
+    o.lastLine = kAllDoneLine;
+    o.files = Files::kBothPatched;
+  } else {
+    o.exitCode = code;
+    const bool patch = name == kPatch;
+    o.lastLine = "Runtime error 00" + std::to_string(code) + (patch ? " at 0000:0040." : " at 0000:0068.");
+    o.files = patch ? Files::kUnchanged : Files::kInfoPatched;
+  }
+  return o;
 }
 
-const Outcome kOutcomes[] = {
-    {"AllPresent", nullptr, false, 0, kAllDoneLine, 0, Files::kBothPatched},
-    {"InfoMissing", [](auto& d, auto& m) { Remove(d, kInfo, m.info); }, false, 0, kWrongDirectoryLine, 1,
-     Files::kUnchanged},
-    {"InfoReadOnly", [](auto& d, auto&) { ReadOnly(d, kInfo); }, true, 0, kWrongDirectoryLine, 1,
-     Files::kUnchanged},
-    {"InfoIsDirectory", [](auto& d, auto& m) { MakeDirectory(d, kInfo, m.info); }, false, 0,
-     kWrongDirectoryLine, 1, Files::kUnchanged},
-    {"InfoIsFifo", [](auto& d, auto& m) { MakeFifo(d, kInfo, m.info); }, false, 0, kWrongDirectoryLine, 1,
-     Files::kUnchanged},
-    {"PatchMissing", [](auto& d, auto& m) { Remove(d, kPatch, m.patch); }, false, 2,
-     "Runtime error 002 at 0000:0040.", 0, Files::kUnchanged},
-    {"PatchReadOnly", [](auto& d, auto&) { ReadOnly(d, kPatch); }, true, 5,
-     "Runtime error 005 at 0000:0040.", 0, Files::kUnchanged},
-    {"PatchIsDirectory", [](auto& d, auto& m) { MakeDirectory(d, kPatch, m.patch); }, false, 5,
-     "Runtime error 005 at 0000:0040.", 0, Files::kUnchanged},
-    {"PatchOneByteShort",
-     [](auto& d, auto& m) { Rewrite(d, kPatch, m.patch, m.patch.substr(0, kPatchEnd - 1)); },
-     false, 100, "Runtime error 100 at 0000:0058.", 0, Files::kUnchanged},
-    {"PatchEmptyWithInfoMissing",
-     [](auto& d, auto& m) {
-       Rewrite(d, kPatch, m.patch, "");
-       Remove(d, kInfo, m.info);
-     },
-     false, 0, kWrongDirectoryLine, 1, Files::kUnchanged},
-    {"PatchExactlyLongEnough",
-     [](auto& d, auto& m) { Rewrite(d, kPatch, m.patch, m.patch.substr(0, kPatchEnd)); }, false,
-     0, kAllDoneLine, 0, Files::kBothPatched},
-    {"ProgramMissing", [](auto& d, auto& m) { Remove(d, kProgram, m.program); }, false, 2,
-     "Runtime error 002 at 0000:0068.", 0, Files::kInfoPatched},
-    {"ProgramIsFifo", [](auto& d, auto& m) { MakeFifo(d, kProgram, m.program); }, false, 5,
-     "Runtime error 005 at 0000:0068.", 0, Files::kInfoPatched},
-    {"ProgramIsDevice", [](auto& d, auto& m) { MakeDeviceLink(d, kProgram, m.program); }, false,
-     5, "Runtime error 005 at 0000:0068.", 0, Files::kInfoPatched},
-    {"ProgramReadOnly", [](auto& d, auto&) { ReadOnly(d, kProgram); }, true, 5,
-     "Runtime error 005 at 0000:0068.", 0, Files::kInfoPatched},
-    // Targets that end before or inside their rows grow to the row's end.
-    {"TargetsShort",
-     [](auto& d, auto& m) {
-       Rewrite(d, kInfo, m.info, m.info.substr(0, 850000));
-       Rewrite(d, kProgram, m.program, "");
-     },
-     false, 0, kAllDoneLine, 0, Files::kBothPatched},
-    {"InfoEndsBeforeFirstRow",
-     [](auto& d, auto& m) { Rewrite(d, kInfo, m.info, m.info.substr(0, 1000)); }, false, 0,
-     kAllDoneLine, 0, Files::kBothPatched},
-    {"TargetsExactlyLongEnough",
-     [](auto& d, auto& m) {
-       Rewrite(d, kInfo, m.info, m.info.substr(0, kInfoEnd));
-       Rewrite(d, kProgram, m.program, m.program.substr(0, kProgramEnd));
-     },
-     false, 0, kAllDoneLine, 0, Files::kBothPatched},
-};
+// A file cut to `length` bytes.
+Outcome Length(const char* name, const std::string& label, size_t length) {
+  Outcome o;
+  o.name = label;
+  o.setup = [name, length](const TempDir& d, Magazine& m) {
+    std::string& bytes = BytesOf(m, name);
+    bytes = length <= bytes.size() ? bytes.substr(0, length) : RandomBytes(length, 4);
+    WriteFileBytes(d.Path(name), bytes);
+  };
+  o.asNobody = false;
+  const bool shortPatch = name == kPatch && length < kPatchEnd;
+  o.exitCode = shortPatch ? 100 : 0;
+  o.lastLine = shortPatch ? "Runtime error 100 at 0000:0058." : kAllDoneLine;
+  o.bells = 0;
+  o.files = shortPatch ? Files::kUnchanged : Files::kBothPatched;
+  return o;
+}
+
+std::vector<Outcome> AllOutcomes() {
+  std::vector<Outcome> all;
+  Outcome normal = Length(kPatch, "AllPresent", kPatchEnd + 100);
+  all.push_back(normal);
+  for (const char* name : {kPatch, kInfo, kProgram}) {
+    for (const auto& [kind, info] : kKinds) all.push_back(Expect(name, kind));
+  }
+  // Each target ending before, inside and exactly at the end of each row.
+  for (const TableRow& row : kTable) {
+    const std::string n = std::string(row.target == kInfo ? "Info" : "Program") + "Row" +
+                          std::to_string(&row - kTable + 1);
+    if (row.position > 0) all.push_back(Length(row.target, n + "EndsBefore", row.position - 1000));
+    all.push_back(Length(row.target, n + "EndsInside", row.position + row.length / 2));
+    all.push_back(Length(row.target, n + "EndsExactly", row.position + row.length));
+  }
+  all.push_back(Length(kPatch, "PatchOneByteShort", kPatchEnd - 1));
+  all.push_back(Length(kPatch, "PatchExactlyLongEnough", kPatchEnd));
+  all.push_back(Length(kPatch, "PatchTenMegabytes", 10 << 20));
+  // The directory test comes before the size check.
+  Outcome order = Expect(kInfo, Kind::kMissing);
+  order.name = "PatchEmptyAndInfoMissing";
+  order.setup = [](const TempDir& d, Magazine& m) {
+    Remove(d, kInfo, m.info);
+    m.patch.clear();
+    WriteFileBytes(d.Path(kPatch), m.patch);
+  };
+  all.push_back(order);
+  return all;
+}
 
 void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
 
@@ -142,8 +194,8 @@ TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
       << "QUORVA8.EXE is not as it should be";
 }
 
-INSTANTIATE_TEST_SUITE_P(Run, FixerOutcome, testing::ValuesIn(kOutcomes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Run, FixerOutcome, testing::ValuesIn(AllOutcomes()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(FixerRun, SecondRunLeavesTheSameBytes) {
   TempDir dir;
