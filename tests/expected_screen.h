@@ -20,5 +20,16 @@ struct PcScreen {
 // the cursor ends at column 1 of `cursorRow`.
 PcScreen RunScreen(const std::string& lastLine, int cursorRow);
 
+// The write statements of a normal run: the title, 80 of the rule, six of
+// the notice, "All Done !", the last line end.
+inline constexpr int kRunStatements = 89;
+
+// The screen when Ctrl-C is noted during statement `n`: what statements 1 to
+// n wrote, then "^C" and a line end in the colours of the moment.
+PcScreen BreakScreen(int n);
+// Whether the files are patched by the end of statement `n`: they are
+// opened, patched and closed between the notice and "All Done !".
+inline bool PatchedBefore(int n) { return n >= 88; }
+
 inline const std::string kAllDoneLine = "All Done !";
 inline const std::string kWrongDirectoryLine = "It seems you are not in the good directory...";

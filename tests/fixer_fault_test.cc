@@ -175,8 +175,10 @@ TEST(FixerBreak, TypedKeyIsNotEchoed) {
   EXPECT_EQ(run.exitCode, 255) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.echoAfter);
-  PcScreen want = RunScreen("^C", 10);
-  EXPECT_TRUE(ScreenMatches(want, run.screen));
+  // The key lands while statement 87 is held, or just before statement 86
+  // looks for it: either way the one "^C" is the program's, after it.
+  EXPECT_TRUE(ScreenMatches(BreakScreen(86), run.screen) || ScreenMatches(BreakScreen(87), run.screen))
+      << run.screen.Dump();
   EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == before.info);
 }
 

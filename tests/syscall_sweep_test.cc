@@ -148,34 +148,11 @@ TEST(Sweep, EveryFileOperationFailedInTurn) {
   std::cout << "swept " << calls_swept << " file calls in " << injections.size() << " runs\n";
 }
 
-// The terminal statement by statement: which cells each write statement of a
-// normal run puts on the screen, and where it leaves the cursor and colour.
-struct Statement {
-  int cursorCol, cursorRow;
-  uint8_t attr;
-};
-
-Statement AfterStatement(int n) {
-  if (n == 1) return {1, 2, 0x0F};                         // the title
-  if (n <= 81) return n < 81 ? Statement{n, 2, 0x01} : Statement{1, 3, 0x01};  // the rule
-  static const int rows[] = {4, 5, 6, 7, 8, 9, 10, 11};  // notice, greeting, last lines
-  return {1, rows[n - 82], 0x07};
-}
-
-// A cell of the full screen belongs to statement...
-int StatementOf(int col, int row) {
-  if (row == 1) return 1;
-  if (row == 2) return 1 + col;
-  static const std::map<int, int> byRow = {{4, 83}, {5, 84}, {7, 86}, {9, 88}};
-  return byRow.count(row) ? byRow.at(row) : 0;
-}
-
 TEST(Sweep, CtrlCBeforeEveryWriteStatement) {
   int writes = 0;
   for (const Syscall& c : NormalRunCalls()) writes += c.file == kTerminal && c.name == "write";
-  ASSERT_EQ(writes, 89) << "one write per write statement";
+  ASSERT_EQ(writes, kRunStatements) << "one write per write statement";
 
-  const PcScreen full = RunScreen(kAllDoneLine, 11);
   for (int n = 1; n <= writes; ++n) {
     SCOPED_TRACE("SIGINT at terminal write " + std::to_string(n));
     TempDir dir;
@@ -191,19 +168,9 @@ TEST(Sweep, CtrlCBeforeEveryWriteStatement) {
     EXPECT_EQ(run.out, "") << "no report";
     EXPECT_TRUE(run.echoAfter);
 
-    PcScreen want = full;
-    for (int row = 1; row <= want.rows; ++row) {
-      for (int col = 1; col <= want.cols; ++col) {
-        if (StatementOf(col, row) > n || StatementOf(col, row) == 0) want.Put(col, row, " ", 0x07);
-      }
-    }
-    const Statement s = AfterStatement(n);
-    want.Put(s.cursorCol, s.cursorRow, "^C", s.attr);  // wraps on from column 79
-    want.cursorCol = 1;
-    want.cursorRow = s.cursorRow + (s.cursorCol >= 79 ? 2 : 1);
+    const PcScreen want = BreakScreen(n);
     EXPECT_TRUE(ScreenMatches(want, run.screen));
-    // The files are opened, patched and closed between statements 87 and 88.
-    const size_t rows = n >= 88 ? 4 : 0;
+    const size_t rows = PatchedBefore(n) ? 4 : 0;
     EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == Patched(before.info, kInfo, before.patch, rows));
     EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) ==
                 Patched(before.program, kProgram, before.patch, rows));
