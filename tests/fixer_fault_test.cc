@@ -7,6 +7,7 @@
 
 #include "expected_screen.h"
 #include "magazine_fixture.h"
+#include "outcomes.h"
 #include "pty_session.h"
 #include "screen_compare.h"
 
@@ -101,6 +102,20 @@ TEST_P(FixerFault, ReportsTheCodeAndKeepsWhatWasWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Run, FixerFault, testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A disk that really fills up while the first block is written.
+TEST(FixerDisk, FullDiskIsAWriteErrorNotASuccess) {
+  SmallDisk disk(980 * 1024);
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  Magazine before;
+  PrepareFullDisk(disk, before);
+  RunOptions options;
+  options.dir = disk.dir.path;
+  const RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 101);
+  EXPECT_TRUE(ScreenMatches(RunScreen(kDiskFullLine, 10), run.screen));
+  EXPECT_EQ(CheckFullDisk(disk, before), "");
+}
 
 // Ctrl-C is acted on at the end of the next write statement: "^C" in the
 // current colours, exit code 255, no report, the terminal echoing again.

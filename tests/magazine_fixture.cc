@@ -1,5 +1,6 @@
 #include "magazine_fixture.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,15 @@ TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::permissions(path, std::filesystem::perms::all, ignored);
   std::filesystem::remove_all(path, ignored);
+}
+
+SmallDisk::SmallDisk(size_t bytes) {
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  mounted = mount("quorva8-test", dir.path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted) umount2(dir.path.c_str(), MNT_DETACH);
 }
 
 void Magazine::WriteTo(const TempDir& dir) const {

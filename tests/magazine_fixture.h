@@ -42,6 +42,17 @@ struct TempDir {
   std::string path;
 };
 
+// A directory on a file system of its own, `bytes` big: a disk that fills
+// up for real. Needs root (to mount); `mounted` says whether it worked.
+struct SmallDisk {
+  explicit SmallDisk(size_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  TempDir dir;
+  bool mounted = false;
+};
+
 // The three files as a reader would have them: each target a little longer
 // than its last row, FIXING.DAT with some bytes after its blocks.
 struct Magazine {

@@ -157,3 +157,21 @@ std::string CheckFiles(const Outcome& c, const TempDir& dir, const Magazine& bef
 }
 
 void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
+
+void PrepareFullDisk(SmallDisk& disk, Magazine& before) {
+  before.info.resize(kTable[0].position);
+  before.WriteTo(disk.dir);
+}
+
+std::string CheckFullDisk(const SmallDisk& disk, const Magazine& before) {
+  std::string wrong;
+  const std::string info = ReadFileBytes(disk.dir.Path(kInfo));
+  const std::string full = Patched(before.info, kInfo, before.patch, 1);
+  if (info.size() < before.info.size() || info.size() >= full.size() ||
+      info != full.substr(0, info.size())) {
+    wrong += "DIR8.DAT holds bytes that are not the first block's; ";
+  }
+  if (ReadFileBytes(disk.dir.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
+  if (ReadFileBytes(disk.dir.Path(kProgram)) != before.program) wrong += "QUORVA8.EXE changed; ";
+  return wrong;
+}

@@ -27,3 +27,12 @@ std::vector<Outcome> AllOutcomes();
 std::string CheckFiles(const Outcome& outcome, const TempDir& dir, const Magazine& before);
 
 void PrintTo(const Outcome& c, std::ostream* os);
+
+// A disk with room for the three files and a little more, and DIR8.DAT ending
+// where the first block starts, so that writing the block fills the disk.
+// Prepares `disk`; `before` then holds the files as written.
+void PrepareFullDisk(SmallDisk& disk, Magazine& before);
+// After the run: the report is 101 at the write, and DIR8.DAT holds no byte
+// that is not the first block's, FIXING.DAT and QUORVA8.EXE unchanged.
+std::string CheckFullDisk(const SmallDisk& disk, const Magazine& before);
+inline const std::string kDiskFullLine = "Runtime error 101 at 0000:0110.";

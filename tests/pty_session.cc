@@ -117,7 +117,11 @@ TermScreen ReadScreen(VTerm* vt, int cols, int rows) {
     ioctl(STDIN_FILENO, TIOCSWINSZ, &size);
   }
   std::vector<std::string> args = options.wrapper;
-  args.push_back(options.asNobody ? ProgramCopyForAll() : ProgramPath());
+  if (!options.program.empty()) {
+    args.push_back(options.program);
+  } else {
+    args.push_back(options.asNobody ? ProgramCopyForAll() : ProgramPath());
+  }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

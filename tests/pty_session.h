@@ -36,6 +36,7 @@ struct RunOptions {
   bool asNobody = false;  // as root, drop to an unprivileged user first
   // Put before the program, e.g. strace and its options.
   std::vector<std::string> wrapper;
+  std::string program;  // the last argument; the program under test if empty
   // Once the screen shows `when`, these bytes are typed on the keyboard.
   std::string typeWhenSeen;
   std::string typed;

@@ -20,7 +20,9 @@ uint16_t DosCodeFor(DWORD error) {
   if (error >= kFirstCriticalError && error <= kLastCriticalError) {
     return static_cast<uint16_t>(kDosCriticalBase + (error - kFirstCriticalError));
   }
-  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return kDosDiskWriteError;
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_FILE_TOO_LARGE) {
+    return kDosDiskWriteError;
+  }
   if (error == 0 || error > kLastDosCode) return kDosGeneralFailure;
   return static_cast<uint16_t>(error);
 }
