@@ -24,7 +24,12 @@ constexpr PatchRow PatchTable[] = {
     {kInfoFileName, 900655, 768},
     {kProgramFileName, 0, 27910},
 };
-constexpr int kInfoFileRows = 3;  // the first rows go to DIR8.DAT
+// The rows for DIR8.DAT come first, those for QUORVA8.EXE after them.
+constexpr int kInfoFileRows = [] {
+  int rows = 0;
+  for (const PatchRow& row : PatchTable) rows += row.target == kInfoFileName;
+  return rows;
+}();
 
 constexpr uint32_t PatchHeaderSize = 21;
 constexpr uint16_t CopyChunkMax = 63001;

@@ -9,3 +9,6 @@ char32_t Cp437ToUnicode(uint8_t byte);
 
 // Appends the byte's glyph as UTF-8.
 void AppendCp437Utf8(std::string& out, uint8_t byte);
+
+// Appends a character of the Basic Multilingual Plane as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
