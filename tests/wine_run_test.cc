@@ -127,11 +127,11 @@ testing::AssertionResult ConsoleMatches(PcScreen want, const std::string& probeO
                                      << rows;
 }
 
-RunOptions UnderWine(const TempDir& dir, bool sendBreak = false) {
+RunOptions UnderWine(const TempDir& dir, bool sendCtrlC = false) {
   RunOptions options;
   options.dir = dir.path;
   options.wrapper = {"wine", kProbeExe};
-  if (sendBreak) options.wrapper.push_back("--break");
+  if (sendCtrlC) options.wrapper.push_back("--ctrl-c");
   options.program = WindowsPath(kFixExe);
   return options;
 }
@@ -228,7 +228,9 @@ TEST(Windows, FullDiskIsAWriteErrorNotASuccess) {
 
 // Ctrl-C once the title is up: the program notes it and acts at the end of a
 // later statement; which one depends on the probe's timing, so the screen
-// must be the break screen of one of them, with the files to match.
+// must be the break screen of one of them, with the files to match. (Wine 8
+// delivers no Ctrl-Break from GenerateConsoleCtrlEvent; the handler takes
+// both events alike.)
 TEST(Windows, CtrlCEndsTheRunAtAWriteStatement) {
   TempDir dir;
   Magazine before;

@@ -1,8 +1,8 @@
 // For the tests under wine: runs a program in this console, then prints the
 // console's window cell by cell on standard error and exits with the
-// program's exit code. With "--break", sends Ctrl-C to the program once its
+// program's exit code. With "--ctrl-c", sends Ctrl-C to the program once its
 // first write has reached the screen, holding its main thread meanwhile.
-//   console-probe [--break] PROGRAM
+//   console-probe [--ctrl-c] PROGRAM
 #include <windows.h>
 
 #include <cstdio>
@@ -31,9 +31,9 @@ bool ReadWindow(HANDLE out, CONSOLE_SCREEN_BUFFER_INFO& info, std::vector<CHAR_I
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool sendBreak = argc == 3 && std::string(argv[1]) == "--break";
+  const bool sendBreak = argc == 3 && std::string(argv[1]) == "--ctrl-c";
   if (argc != (sendBreak ? 3 : 2)) {
-    Print("usage: console-probe [--break] PROGRAM\n");
+    Print("usage: console-probe [--ctrl-c] PROGRAM\n");
     return 120;
   }
   SetConsoleCtrlHandler(IgnoreControl, TRUE);
