@@ -24,51 +24,46 @@ struct Fault {
   int exitCode;
   std::string lastLine;  // row 9
   std::string report;    // row 10, after "All Done !"
-  size_t infoRows;       // rows of the table found in DIR8.DAT afterwards
-  bool programPatched;
+  size_t rows;           // rows of the table found applied afterwards
 };
 
 void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
 
 const Fault kFaults[] = {
     {"InfoFirstWriteDiskFull", kInfo, "write:error=ENOSPC:when=1", 101,
-     "Runtime error 101 at 0000:0110.", "", 0, false},
+     "Runtime error 101 at 0000:0110.", "", 0},
     {"InfoSecondWriteDiskFull", kInfo, "write:error=ENOSPC:when=2", 101,
-     "Runtime error 101 at 0000:0110.", "", 1, false},
+     "Runtime error 101 at 0000:0110.", "", 1},
     {"ProgramWriteTooLarge", kProgram, "write:error=EFBIG", 101, "Runtime error 101 at 0000:0110.",
-     "", 3, false},
+     "", 3},
     {"ProgramWriteFault", kProgram, "write:error=EIO", 160, "Runtime error 160 at 0000:0110.", "",
-     3, false},
-    {"InfoFlushFault", kInfo, "fsync:error=EIO", 160, "Runtime error 160 at 0000:0060.", "", 3,
-     false},
+     3},
+    {"InfoFlushFault", kInfo, "fsync:error=EIO", 160, "Runtime error 160 at 0000:0060.", "", 3},
     {"ProgramFlushDiskFull", kProgram, "fsync:error=ENOSPC", 101,
-     "Runtime error 101 at 0000:0070.", "", 3, true},
-    {"PatchReadFault", kPatch, "read:error=EIO", 161, "Runtime error 161 at 0000:0108.", "", 0,
-     false},
+     "Runtime error 101 at 0000:0070.", "", 4},
+    {"PatchReadFault", kPatch, "read:error=EIO", 161, "Runtime error 161 at 0000:0108.", "", 0},
     // FIXING.DAT ends early after all (it shrank after the size check).
     {"PatchEndsInSecondBlock", kPatch, "read:retval=0:when=2", 100,
-     "Runtime error 100 at 0000:0108.", "", 1, false},
-    {"InfoSeekFault", kInfo, "lseek:error=EIO", 162, "Runtime error 162 at 0000:0100.", "", 0,
-     false},
-    {"PatchSeekFault", kPatch, "lseek:error=EIO", 162, "Runtime error 162 at 0000:0048.", "", 0,
-     false},
+     "Runtime error 100 at 0000:0108.", "", 1},
+    {"InfoSeekFault", kInfo, "lseek:error=EIO", 162, "Runtime error 162 at 0000:0100.", "", 0},
+    {"PatchSeekFault", kPatch, "lseek:error=EIO", 162, "Runtime error 162 at 0000:0048.", "", 0},
     {"PatchSizeFault", kPatch, "%fstat:error=EIO:when=2", 162, "Runtime error 162 at 0000:0058.",
-     "", 0, false},
+     "", 0},
     {"PatchOpenDriveGone", kPatch, "openat:error=ENXIO", 152, "Runtime error 152 at 0000:0040.", "",
-     0, false},
+     0},
     {"ProgramOpenReadOnlyDisk", kProgram, "openat:error=EROFS", 150,
-     "Runtime error 150 at 0000:0068.", "", 3, false},
+     "Runtime error 150 at 0000:0068.", "", 3},
     {"ProgramOpenNoHandles", kProgram, "openat:error=EMFILE", 4, "Runtime error 004 at 0000:0068.",
-     "", 3, false},
+     "", 3},
     {"PatchCloseFault", kPatch, "close:error=EIO", 162, kAllDoneLine,
-     "Runtime error 162 at 0000:0080.", 3, true},
+     "Runtime error 162 at 0000:0080.", 4},
     // Any failure to open DIR8.DAT means the wrong directory.
-    {"InfoOpenDenied", kInfo, "openat:error=EACCES", 0, kWrongDirectoryLine, "", 0, false},
-    {"InfoOpenDiskError", kInfo, "openat:error=EIO", 0, kWrongDirectoryLine, "", 0, false},
+    {"InfoOpenDenied", kInfo, "openat:error=EACCES", 0, kWrongDirectoryLine, "", 0},
+    {"InfoOpenDiskError", kInfo, "openat:error=EIO", 0, kWrongDirectoryLine, "", 0},
     // Interrupted calls are retried and the run goes on as if nothing happened.
-    {"PatchOpenInterrupted", kPatch, "openat:error=EINTR:when=1", 0, kAllDoneLine, "", 3, true},
-    {"InfoWriteInterrupted", kInfo, "write:error=EINTR:when=1", 0, kAllDoneLine, "", 3, true},
-    {"ProgramFlushInterrupted", kProgram, "fsync:error=EINTR:when=1", 0, kAllDoneLine, "", 3, true},
+    {"PatchOpenInterrupted", kPatch, "openat:error=EINTR:when=1", 0, kAllDoneLine, "", 4},
+    {"InfoWriteInterrupted", kInfo, "write:error=EINTR:when=1", 0, kAllDoneLine, "", 4},
+    {"ProgramFlushInterrupted", kProgram, "fsync:error=EINTR:when=1", 0, kAllDoneLine, "", 4},
 };
 
 class FixerFault : public testing::TestWithParam<Fault> {};
@@ -92,12 +87,7 @@ TEST_P(FixerFault, ReportsTheCodeAndKeepsWhatWasWritten) {
     want.cursorRow = 11;
   }
   EXPECT_TRUE(ScreenMatches(want, run.screen));
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kPatch)) == before.patch) << "FIXING.DAT changed";
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == Patched(before.info, kInfo, before.patch, c.infoRows))
-      << "DIR8.DAT is not as it should be";
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) ==
-              (c.programPatched ? Patched(before.program, kProgram, before.patch) : before.program))
-      << "QUORVA8.EXE is not as it should be";
+  EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, FixerFault, testing::ValuesIn(kFaults),
@@ -123,8 +113,7 @@ TEST(FixerBreak, AtAWriteStatement) {
   struct Case {
     int write;  // the Nth write to the terminal
     PcScreen screen;
-    size_t infoRows;
-    bool programPatched;
+    size_t rows;  // of the table, applied by then
   };
   PcScreen afterTitle;
   afterTitle.Put(9, 1, "\xFE Quorvane Magazine Issue 8 Fixer - [QRV-VLK / October 1994] \xFE",
@@ -138,8 +127,7 @@ TEST(FixerBreak, AtAWriteStatement) {
   PcScreen afterAllDone = RunScreen(kAllDoneLine, 11);
   afterAllDone.Put(1, 10, "^C", 0x07);
 
-  for (const Case& c : {Case{1, afterTitle, 0, false}, Case{81, afterRule, 0, false},
-                        Case{88, afterAllDone, 3, true}}) {
+  for (const Case& c : {Case{1, afterTitle, 0}, Case{81, afterRule, 0}, Case{88, afterAllDone, 4}}) {
     TempDir dir;
     Magazine before;
     before.WriteTo(dir);
@@ -152,13 +140,7 @@ TEST(FixerBreak, AtAWriteStatement) {
     EXPECT_EQ(run.out, "") << "write " << c.write;
     EXPECT_TRUE(run.echoAfter) << "write " << c.write;
     EXPECT_TRUE(ScreenMatches(c.screen, run.screen)) << "write " << c.write;
-    EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) ==
-                Patched(before.info, kInfo, before.patch, c.infoRows))
-        << "write " << c.write;
-    EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) ==
-                (c.programPatched ? Patched(before.program, kProgram, before.patch)
-                                  : before.program))
-        << "write " << c.write;
+    EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "") << "write " << c.write;
   }
 }
 

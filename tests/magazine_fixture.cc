@@ -72,3 +72,15 @@ std::string Patched(const std::string& target, const char* name, const std::stri
   }
   return result;
 }
+
+std::string CheckRowsApplied(const TempDir& dir, const Magazine& before, size_t rows) {
+  std::string wrong;
+  if (ReadFileBytes(dir.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
+  if (ReadFileBytes(dir.Path(kInfo)) != Patched(before.info, kInfo, before.patch, rows)) {
+    wrong += "DIR8.DAT is not as far as the run got; ";
+  }
+  if (ReadFileBytes(dir.Path(kProgram)) != Patched(before.program, kProgram, before.patch, rows)) {
+    wrong += "QUORVA8.EXE is not as far as the run got; ";
+  }
+  return wrong;
+}

@@ -66,3 +66,7 @@ struct Magazine {
 // a gap before a row's position reads as zeros.
 std::string Patched(const std::string& target, const char* name, const std::string& patch,
                     size_t rowsApplied = 4);
+
+// The magazine's files in `dir` against `before` with the first `rows` rows
+// of the table applied and FIXING.DAT untouched; "" when they agree.
+std::string CheckRowsApplied(const TempDir& dir, const Magazine& before, size_t rows);

@@ -141,19 +141,8 @@ std::vector<Outcome> AllOutcomes() {
 }
 
 std::string CheckFiles(const Outcome& c, const TempDir& dir, const Magazine& before) {
-  std::string wrong;
-  if (ReadFileBytes(dir.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
-  const bool info = c.files != Files::kUnchanged;
-  const bool program = c.files == Files::kBothPatched;
-  if (ReadFileBytes(dir.Path(kInfo)) !=
-      (info ? Patched(before.info, kInfo, before.patch) : before.info)) {
-    wrong += "DIR8.DAT is not as it should be; ";
-  }
-  if (ReadFileBytes(dir.Path(kProgram)) !=
-      (program ? Patched(before.program, kProgram, before.patch) : before.program)) {
-    wrong += "QUORVA8.EXE is not as it should be; ";
-  }
-  return wrong;
+  const size_t rows = c.files == Files::kUnchanged ? 0 : c.files == Files::kInfoPatched ? 3 : 4;
+  return CheckRowsApplied(dir, before, rows);
 }
 
 void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }

@@ -5,10 +5,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <sys/stat.h>
 #include <vterm.h>
 
 #include <chrono>

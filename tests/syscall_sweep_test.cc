@@ -138,12 +138,7 @@ TEST(Sweep, EveryFileOperationFailedInTurn) {
       EXPECT_EQ(run.exitCode, 0);
     }
     EXPECT_TRUE(ScreenMatches(want, run.screen));
-    EXPECT_TRUE(ReadFileBytes(dir.Path(kPatch)) == before.patch) << "FIXING.DAT changed";
-    EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == Patched(before.info, kInfo, before.patch, rows))
-        << "DIR8.DAT is not as far as the run got";
-    EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) ==
-                Patched(before.program, kProgram, before.patch, rows))
-        << "QUORVA8.EXE is not as far as the run got";
+    EXPECT_EQ(CheckRowsApplied(dir, before, rows), "");
   }
   std::cout << "swept " << calls_swept << " file calls in " << injections.size() << " runs\n";
 }
@@ -171,9 +166,7 @@ TEST(Sweep, CtrlCBeforeEveryWriteStatement) {
     const PcScreen want = BreakScreen(n);
     EXPECT_TRUE(ScreenMatches(want, run.screen));
     const size_t rows = PatchedBefore(n) ? 4 : 0;
-    EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == Patched(before.info, kInfo, before.patch, rows));
-    EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) ==
-                Patched(before.program, kProgram, before.patch, rows));
+    EXPECT_EQ(CheckRowsApplied(dir, before, rows), "");
   }
   std::cout << "Ctrl-C at each of " << writes << " terminal writes\n";
 }

@@ -247,9 +247,7 @@ TEST(Windows, CtrlCEndsTheRunAtAWriteStatement) {
   ASSERT_NE(statement, 0) << "not the screen of a break at any statement: "
                           << ConsoleMatches(BreakScreen(1), run.err).message();
   const size_t rows = PatchedBefore(statement) ? 4 : 0;
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == Patched(before.info, kInfo, before.patch, rows));
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) ==
-              Patched(before.program, kProgram, before.patch, rows));
+  EXPECT_EQ(CheckRowsApplied(dir, before, rows), "");
 }
 
 }  // namespace
