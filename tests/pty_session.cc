@@ -48,10 +48,8 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr auto kDeadline = std::chrono::seconds(60);
 
-int bellCount = 0;
-
-int OnBell(void*) {
-  ++bellCount;
+int OnBell(void* bells) {
+  ++*static_cast<int*>(bells);
   return 1;
 }
 
@@ -152,6 +150,15 @@ std::string TermScreen::Dump() const {
 }
 
 
+VTerm* NewEmulator(int rows, int cols, int* bells) {
+  VTerm* vt = vterm_new(rows, cols);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* vs = vterm_obtain_screen(vt);
+  vterm_screen_set_callbacks(vs, &callbacks, bells);  // keeps the pointer: static
+  vterm_screen_reset(vs, 1);  // 0.1.4 crashes on input without it
+  return vt;
+}
+
 bool CanDropPrivileges() { return geteuid() == 0; }
 
 RunResult RunProgram(const RunOptions& options) {
@@ -184,14 +191,8 @@ RunResult RunProgram(const RunOptions& options) {
   if (outPipe[1] >= 0) close(outPipe[1]);
   close(errPipe[1]);
 
-  VTerm* vt = vterm_new(options.rows, options.cols);
-  vterm_set_utf8(vt, 1);
-  VTermScreen* vs = vterm_obtain_screen(vt);
-  vterm_screen_set_callbacks(vs, &callbacks, nullptr);
-  vterm_screen_reset(vs, 1);
-  bellCount = 0;
-
   RunResult result;
+  VTerm* vt = NewEmulator(options.rows, options.cols, &result.bells);
   int outFd = outPipe[0];
   int errFd = errPipe[0];
   bool typedYet = options.typed.empty();
@@ -246,7 +247,6 @@ RunResult RunProgram(const RunOptions& options) {
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.screen = ReadScreen(vt, options.cols, options.rows);
-  result.bells = bellCount;
   vterm_free(vt);
   return result;
 }

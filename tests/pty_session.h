@@ -54,6 +54,11 @@ struct RunResult {
   int bytesToTerminal = 0;
 };
 
+struct VTerm;
+// A libvterm terminal set up the way these tests need it (UTF-8, screen reset
+// before the first input); each BEL it receives counts up `*bells`.
+VTerm* NewEmulator(int rows, int cols, int* bells);
+
 // The program under test, as built next to the tests.
 const std::string& ProgramPath();
 

@@ -12,20 +12,10 @@
 #include "platform/cp437.h"
 #include "platform/text_screen.h"
 #include "platform/vt_renderer.h"
+#include "pty_session.h"
 #include "screen_compare.h"
 
 namespace {
-
-int bells = 0;
-int OnBell(void*) {
-  ++bells;
-  return 1;
-}
-VTermScreenCallbacks callbacks = [] {
-  VTermScreenCallbacks cb{};
-  cb.bell = OnBell;
-  return cb;
-}();
 
 struct Size {
   int cols, rows;
@@ -129,12 +119,8 @@ void Replay(Size size, uint32_t stream, int statements, long& compared) {
   screen.Reset(cols, size.rows, 0x07);
   VtRenderer renderer;
   renderer.Reset(cols, size.rows);
-  VTerm* vt = vterm_new(size.rows, size.cols);
-  vterm_set_utf8(vt, 1);
-  VTermScreen* vs = vterm_obtain_screen(vt);
-  vterm_screen_set_callbacks(vs, &callbacks, nullptr);
-  vterm_screen_reset(vs, 1);
-  bells = 0;
+  int bells = 0;
+  VTerm* vt = NewEmulator(size.rows, size.cols, &bells);
   screen.Clear();  // as the fixer starts
   std::string out;
   uint64_t wantBells = 0;
