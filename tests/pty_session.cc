@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/cp437.h"
+#include "platform/hosted/cp437.h"
 
 const std::string& ProgramPath() {
   static const std::string path = QUORVA8_FIX_PATH;

@@ -14,7 +14,7 @@
 #include "expected_screen.h"
 #include "magazine_fixture.h"
 #include "outcomes.h"
-#include "platform/cp437.h"
+#include "platform/hosted/cp437.h"
 #include "pty_session.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/console_backend.h"
-#include "platform/cp437.h"
-#include "platform/plain_lines.h"
+#include "platform/hosted/cp437.h"
+#include "platform/hosted/plain_lines.h"
 
 namespace {
 

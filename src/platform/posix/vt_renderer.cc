@@ -1,8 +1,8 @@
-#include "platform/vt_renderer.h"
+#include "platform/posix/vt_renderer.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/hosted/cp437.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/console_backend.h"
-#include "platform/plain_lines.h"
-#include "platform/vt_renderer.h"
+#include "platform/hosted/plain_lines.h"
+#include "platform/posix/vt_renderer.h"
 
 namespace {
 
