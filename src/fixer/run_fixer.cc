@@ -1,7 +1,5 @@
 #include "fixer/run_fixer.h"
 
-#include <string>
-
 #include "fixer/patch_block.h"
 #include "platform/console.h"
 #include "platform/dos_codes.h"
@@ -58,7 +56,7 @@ void ApplyPatch() {
   AssignFile(PatchTarget, kProgramFileName);
   ResetFile(PatchTarget);
   CheckIoStatus(kAtOpenProgram);
-  for (int row = kInfoFileRows; row < static_cast<int>(std::size(PatchTable)); ++row) {
+  for (int row = kInfoFileRows; row < kPatchRows; ++row) {
     PatchBlock(PatchTable[row].position, PatchTable[row].length);
   }
   CloseFile(PatchTarget);
