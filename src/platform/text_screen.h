@@ -43,8 +43,10 @@ struct TextScreen {
   int cols = 0;
   int rows = 0;
   Cell cells[kScreenColsMax * kScreenRowsMax] = {};
-  int cursorCol = 1;  // 1-based
-  int cursorRow = 1;
+  // 1-based from Reset on. All zero before, so that the program-wide screen
+  // is .bss and takes no room in the DOS program's file.
+  int cursorCol = 0;
+  int cursorRow = 0;
   uint8_t attr = 0;
   uint32_t scrolledTotal = 0;  // rows scrolled off the top since the start
   ScreenEvents events;
