@@ -1,0 +1,90 @@
+// The console on DOS: the text screen's own memory, written directly, and the
+// hardware cursor through the BIOS. Only the cells that differ from what the
+// screen shows are written. Ctrl-Break comes through the BIOS's int 1Bh.
+#include "platform/console_backend.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_interrupts.h"
+
+namespace {
+
+// The BIOS data area.
+constexpr uint16_t kBiosData = 0x0040;
+constexpr uint16_t kBiosColumns = 0x004A;     // word
+constexpr uint16_t kBiosPageStart = 0x004E;   // word: the active page's offset
+constexpr uint16_t kBiosCursors = 0x0050;     // a word per page: column, row
+constexpr uint16_t kBiosLastRow = 0x0084;     // byte: rows - 1 (EGA and later)
+constexpr int kRowsWithoutEga = 25;           // where that byte stays 0
+
+constexpr uint8_t kLastColourTextMode = 3;  // modes 0-3: 40 or 80 columns
+constexpr uint8_t kMonoTextMode = 7;
+constexpr uint8_t kFallbackMode = 3;  // 80 x 25 colour text
+constexpr uint16_t kColourTextSegment = 0xB800;
+constexpr uint16_t kMonoTextSegment = 0xB000;
+
+uint16_t VideoSegment = kColourTextSegment;
+uint16_t PageStart = 0;
+uint16_t VideoCols = 0;  // the row stride in video memory
+uint8_t Page = 0;
+
+bool IsTextMode(uint8_t mode) { return mode <= kLastColourTextMode || mode == kMonoTextMode; }
+
+uint16_t CellOffset(int col, int row) {
+  return uint16_t(PageStart + ((row - 1) * VideoCols + (col - 1)) * 2);
+}
+
+}  // namespace
+
+void BackendStart(TextScreen& screen) {
+  dos::VideoState video = dos::GetVideoState();
+  if (!IsTextMode(video.mode)) {
+    dos::SetVideoMode(kFallbackMode);
+    video = dos::GetVideoState();
+  }
+  VideoSegment = video.mode == kMonoTextMode ? kMonoTextSegment : kColourTextSegment;
+  Page = video.page;
+  PageStart = dos::FarReadWord(kBiosData, kBiosPageStart);
+  VideoCols = dos::FarReadWord(kBiosData, kBiosColumns);
+  const uint8_t lastRow = dos::FarReadByte(kBiosData, kBiosLastRow);
+  const int rows = lastRow == 0 ? kRowsWithoutEga : lastRow + 1;
+
+  // The start attribute is that of the cell under the cursor, blink cleared.
+  const uint16_t cursor = dos::FarReadWord(kBiosData, uint16_t(kBiosCursors + 2 * Page));
+  const int cursorCol = (cursor & 0xFF) + 1;
+  const int cursorRow = (cursor >> 8) + 1;
+  uint8_t attr = kDefaultStartAttr;
+  if (cursorCol <= VideoCols && cursorRow <= rows) {
+    attr = uint8_t(dos::FarReadWord(VideoSegment, CellOffset(cursorCol, cursorRow)) >> 8);
+    attr = uint8_t(attr & ~kBlinkBit);
+  }
+  screen.Reset(VideoCols, rows, attr);
+  dos::HookBreak();
+}
+
+void BackendPresent(TextScreen& screen) {
+  const uint32_t bells = screen.TakeEvents().bells;
+  dos::SetFs(VideoSegment);
+  for (int row = 1; row <= screen.rows; ++row) {
+    for (int col = 1; col <= screen.cols; ++col) {
+      const Cell cell = screen.At(col, row);
+      const uint16_t word = uint16_t(cell.ch | cell.attr << 8);
+      const uint16_t at = CellOffset(col, row);
+      if (dos::FsReadWord(at) != word) dos::FsWriteWord(at, word);
+    }
+  }
+  dos::SetCursor(Page, uint8_t(screen.cursorRow - 1), uint8_t(screen.cursorCol - 1));
+  for (uint32_t i = 0; i < bells; ++i) dos::Bell(Page);
+}
+
+bool BackendTakeBreak() { return dos::TakeBreak(); }
+
+void BackendDiscardTypeAhead() {
+  while (dos::KeyWaiting()) dos::TakeKey();
+}
+
+// The end of the console is the end of the run on every way out, and the
+// failure report must find the system's own handlers back: put back every
+// vector the run set, not only the break's.
+void BackendEnd(TextScreen& screen) {
+  BackendPresent(screen);
+  dos::RestoreVectors();
+}

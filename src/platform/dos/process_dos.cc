@@ -1,0 +1,59 @@
+// The process on DOS: the standard handles, the copy buffer, the Ctrl-C and
+// critical-error handlers, the report through DOS's character output and
+// the end through DOS's terminate call.
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_interrupts.h"
+#include "platform/dos/dos_process.h"
+#include "platform/dos_codes.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/run_end.h"
+
+namespace {
+
+// stdin, stdout, stderr, stdaux and stdprn: the handles DOS gives a program.
+constexpr uint16_t kStandardHandles = 5;
+constexpr char kNowhere[] = "NUL";
+constexpr uint8_t kOpenReadWrite = 0x02;
+constexpr uint16_t kDosInvalidHandle = 6;
+constexpr uint16_t kParagraph = 16;
+constexpr uint16_t kCopyBufferParagraphs = (kBlockBufferSize + kParagraph - 1) / kParagraph;
+
+// DOS's own code for "insufficient memory", and where it is reported when
+// DOS has no room for the copy buffer: before anything is drawn.
+constexpr uint16_t kDosInsufficientMemory = 8;
+constexpr CodeLocation kAtCopyBuffer{0x0000, 0x0008};
+
+uint16_t CopyBufferSegment = 0;
+
+}  // namespace
+
+uint16_t DosCopyBufferSegment() { return CopyBufferSegment; }
+
+// The start-up code gave back all memory past the program's stack, so DOS
+// has the rest to give: the buffer comes right after the program.
+void ProcessStart() {
+  // A standard handle the parent left closed would go to the first file the
+  // run opens, and the report would be written into the magazine. Hold it on
+  // NUL instead (DOS gives the lowest free handle).
+  for (uint16_t handle = 0; handle < kStandardHandles; ++handle) {
+    const dos::Result info = dos::DeviceInfo(handle);
+    if (info.failed && info.ax == kDosInvalidHandle) dos::Open(kNowhere, kOpenReadWrite);
+  }
+  const dos::Result buffer = dos::Allocate(kCopyBufferParagraphs);
+  if (buffer.failed) ReportRunFailure(kDosInsufficientMemory, kAtCopyBuffer);
+  CopyBufferSegment = buffer.ax;
+  dos::HookCtrlC(kBreakExitCode);
+  dos::HookCriticalError();
+}
+
+// One character per DOS call (02h), on standard output: a redirection
+// captures the line.
+void WriteStandardOutput(const char* text, uint16_t length) {
+  for (uint16_t i = 0; i < length; ++i) dos::PutChar(uint8_t(text[i]));
+}
+
+void ProcessExit(uint8_t code) {
+  dos::RestoreVectors();
+  dos::Exit(code);
+}
