@@ -21,7 +21,6 @@ class FixerOutcome : public testing::TestWithParam<Outcome> {};
 
 TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
   const Outcome& c = GetParam();
-  if (c.readOnly && !CanDropPrivileges() && geteuid() == 0) GTEST_SKIP() << "cannot drop root";
   TempDir dir;
   Magazine before;
   before.WriteTo(dir);
@@ -29,6 +28,7 @@ TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
 
   RunOptions options;
   options.dir = dir.path;
+  // Root opens a read-only file all the same: run such a case as nobody.
   options.asNobody = c.readOnly && CanDropPrivileges();
   const RunResult run = RunProgram(options);
 

@@ -217,7 +217,9 @@ TEST(Windows, WithoutConsoleWritesPlainLinesToStderr) {
 
 TEST(Windows, FullDiskIsAWriteErrorNotASuccess) {
   SmallDisk disk(980 * 1024);
-  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  // Only root can mount one; as root, not managing to is a failure.
+  if (!disk.mounted && geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small file system";
+  ASSERT_TRUE(disk.mounted) << "cannot mount a small tmpfs";
   Magazine before;
   PrepareFullDisk(disk, before);
   const RunResult run = RunProgram(UnderWine(disk.dir));
