@@ -127,11 +127,15 @@ testing::AssertionResult ConsoleMatches(PcScreen want, const std::string& probeO
                                      << rows;
 }
 
-RunOptions UnderWine(const TempDir& dir, bool sendCtrlC = false) {
+RunOptions UnderWine(const TempDir& dir, bool sendCtrlC = false, const std::string& startAttr = "") {
   RunOptions options;
   options.dir = dir.path;
   options.wrapper = {"wine", kProbeExe};
   if (sendCtrlC) options.wrapper.push_back("--ctrl-c");
+  if (!startAttr.empty()) {
+    options.wrapper.push_back("--attr");
+    options.wrapper.push_back(startAttr);
+  }
   options.program = WindowsPath(kFixExe);
   return options;
 }
@@ -184,6 +188,16 @@ TEST(Windows, SecondRunLeavesTheSameBytes) {
   EXPECT_TRUE(ConsoleMatches(RunScreen(kAllDoneLine, 11), again.err));
   EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
   EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
+}
+
+// The console can be read: the run starts in the attribute under the
+// cursor, blink (a bright background there) cleared, and the clear keeps it.
+TEST(Windows, StartAttributeIsTheConsoles) {
+  TempDir dir;
+  Magazine().WriteTo(dir);
+  const RunResult run = RunProgram(UnderWine(dir, false, "9E"));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(ConsoleMatches(RunScreen(kAllDoneLine, 11, 0x1E), run.err));
 }
 
 TEST(Windows, RedirectedStdoutHoldsOnlyTheReport) {
