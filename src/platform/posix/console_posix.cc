@@ -1,6 +1,7 @@
 // The console on a POSIX terminal: the controlling terminal (never standard
-// output, which is kept for the failure report), drawn with VT sequences; or
-// plain lines on standard error when there is no terminal at all.
+// output, which is kept for the failure report), drawn with VT sequences, or
+// as plain lines on a dumb one; plain lines on standard error when there is
+// no terminal at all.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/console_backend.h"
@@ -25,6 +27,7 @@ int TtyFd = -1;
 bool TtyLost = false;
 bool HaveTermios = false;
 termios SavedTermios;
+TerminalMode Mode = TerminalMode::kColours16;
 VtRenderer Renderer;
 PlainLines Plain;
 std::string Out;  // one statement's bytes, sent with one write
@@ -78,7 +81,14 @@ bool SendAll(int fd, const std::string& bytes) {
 void Present(TextScreen& screen, bool final) {
   Out.clear();
   if (TtyFd >= 0) {
-    Renderer.Render(screen, Out);
+    if (Mode == TerminalMode::kPlainLines) {
+      // A dumb terminal gets the lines of a run without a terminal, and
+      // still its bell.
+      Out.append(screen.events.bells, static_cast<char>(kBell));
+      Plain.Render(screen, Out, final);
+    } else {
+      Renderer.Render(screen, Out);
+    }
     if (!TtyLost && !Out.empty()) TtyLost = !SendAll(TtyFd, Out);
   } else {
     Plain.Render(screen, Out, final);
@@ -114,7 +124,9 @@ void BackendStart(TextScreen& screen) {
   }
   InstallHandlers();
   screen.Reset(cols, rows, screen.attr);
-  Renderer.Reset(cols, rows);
+  // What the terminal takes is its user's word, read once.
+  Mode = TerminalModeFor(getenv("TERM"), getenv("COLORTERM"), getenv("NO_COLOR"));
+  Renderer.Reset(cols, rows, Mode);
 }
 
 void BackendPresent(TextScreen& screen) { Present(screen, false); }
