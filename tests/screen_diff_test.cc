@@ -4,6 +4,7 @@
 #include <vterm.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 
 #include "platform/hosted/cp437.h"
 #include "platform/text_screen.h"
+#include "platform/posix/pc_palette.h"
 #include "platform/posix/vt_renderer.h"
 #include "pty_session.h"
 #include "screen_compare.h"
@@ -76,27 +78,18 @@ std::string Step(std::mt19937& gen, TextScreen& screen) {
   return what.str();
 }
 
-std::string Differences(VTerm* vt, const TextScreen& screen, int termCols) {
-  VTermScreen* vs = vterm_obtain_screen(vt);
+std::string Differences(VTerm* vt, const TextScreen& screen, int termCols, Colours colours) {
   std::ostringstream diff;
   int n = 0;
   for (int row = 1; row <= screen.rows; ++row) {
     for (int col = 1; col <= termCols; ++col) {
-      VTermScreenCell cell;
-      vterm_screen_get_cell(vs, VTermPos{row - 1, col - 1}, &cell);
-      const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+      const TermCell cell = ReadCell(vt, col, row);
       bool same;
       if (col > screen.cols) {
-        same = glyph == U' ';  // beyond the screen: never written
+        same = cell.ch == 0 || cell.ch == U' ';  // beyond the screen: never written
       } else {
         const Cell& want = screen.At(col, row);
-        const auto idx = [](const VTermColor& c, bool isDefault) {
-          return isDefault || !VTERM_COLOR_IS_INDEXED(&c) ? -1 : c.indexed.idx;
-        };
-        same = glyph == Cp437ToUnicode(want.ch) &&
-               idx(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) == PcToAnsi(want.attr & 0x0F) &&
-               idx(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) == PcToAnsi((want.attr >> 4) & 7) &&
-               (cell.attrs.blink != 0) == ((want.attr & 0x80) != 0);
+        same = CellShows(cell, want.ch, want.attr, colours);
       }
       if (!same && n++ < 5) diff << "cell " << col << "," << row << " differs; ";
     }
@@ -110,15 +103,28 @@ std::string Differences(VTerm* vt, const TextScreen& screen, int termCols) {
   return diff.str();
 }
 
+struct Style {
+  const char* name;
+  TerminalMode mode;
+  Colours colours;
+};
+
+constexpr Style kStyles[] = {
+    {"Colours16", TerminalMode::kColours16, Colours::kIndexed},
+    {"TrueColour", TerminalMode::kTrueColour, Colours::kPcRgb},
+    {"NoColour", TerminalMode::kNoColour, Colours::kNone},
+};
+
 // Replays one stream of statements on a terminal of the given size; the
-// console is 80 columns or the terminal's width if that is less.
-void Replay(Size size, uint32_t stream, int statements, long& compared) {
+// console is 80 columns or the terminal's width if that is less. Every
+// colour the renderer sends must also be one the style allows.
+void Replay(Size size, const Style& style, uint32_t stream, int statements, long& compared) {
   std::mt19937 gen(stream);
   const int cols = std::min(80, size.cols);
   TextScreen screen;
   screen.Reset(cols, size.rows, 0x07);
   VtRenderer renderer;
-  renderer.Reset(cols, size.rows);
+  renderer.Reset(cols, size.rows, style.mode);
   int bells = 0;
   VTerm* vt = NewEmulator(size.rows, size.cols, &bells);
   screen.Clear();  // as the fixer starts
@@ -130,19 +136,22 @@ void Replay(Size size, uint32_t stream, int statements, long& compared) {
     out.clear();
     renderer.Render(screen, out);
     vterm_input_write(vt, out.data(), out.size());
-    const std::string diff = Differences(vt, screen, size.cols);
+    const std::string diff = Differences(vt, screen, size.cols, style.colours) +
+                             SgrColourFaults(out, style.colours);
     ++compared;
     if (!diff.empty() || static_cast<uint64_t>(bells) != wantBells) {
-      ADD_FAILURE() << size.cols << "x" << size.rows << ", stream " << stream << ", statement " << i
-                    << " (" << what << "): " << diff << " bells " << bells << " want "
-                    << wantBells << "\n  replay: QUORVA8_SCREEN_STREAM=" << stream;
+      ADD_FAILURE() << style.name << ", " << size.cols << "x" << size.rows << ", stream " << stream
+                    << ", statement " << i << " (" << what << "): " << diff << " bells " << bells
+                    << " want " << wantBells << "\n  replay: QUORVA8_SCREEN_STREAM=" << stream;
       break;
     }
   }
   vterm_free(vt);
 }
 
-TEST(ScreenAgainstTerminal, RandomStatementsOnSeveralSizes) {
+class ScreenAgainstTerminal : public testing::TestWithParam<Style> {};
+
+TEST_P(ScreenAgainstTerminal, RandomStatementsOnSeveralSizes) {
   const Size sizes[] = {{80, 25}, {80, 50}, {40, 25}, {132, 43}, {20, 5}};
   constexpr int kStatementsPerSize = 2000;
   uint32_t stream = 1;
@@ -150,8 +159,61 @@ TEST(ScreenAgainstTerminal, RandomStatementsOnSeveralSizes) {
     stream = static_cast<uint32_t>(std::strtoul(replay, nullptr, 10));
   }
   long compared = 0;
-  for (const Size& size : sizes) Replay(size, stream + (&size - sizes), kStatementsPerSize, compared);
-  std::cout << "compared " << compared << " statements on 80x25, 80x50, 40x25, 132x43, 20x5\n";
+  for (const Size& size : sizes) {
+    Replay(size, GetParam(), stream + (&size - sizes), kStatementsPerSize, compared);
+  }
+  std::cout << GetParam().name << ": compared " << compared
+            << " statements on 80x25, 80x50, 40x25, 132x43, 20x5\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Style, ScreenAgainstTerminal, testing::ValuesIn(kStyles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The VGA's text colours: each channel 0xAA for the colour's own bit and 0x55
+// more for the bright bit, except brown, whose green is only 0x55.
+TEST(PcPalette, IsTheVgaTextPalette) {
+  constexpr int kBrown = 6;
+  for (int colour = 0; colour < kPcColours; ++colour) {
+    const int bright = (colour & 8) ? 0x55 : 0;
+    const int red = ((colour & 4) ? 0xAA : 0) + bright;
+    const int green = colour == kBrown ? 0x55 : ((colour & 2) ? 0xAA : 0) + bright;
+    const int blue = ((colour & 1) ? 0xAA : 0) + bright;
+    EXPECT_EQ(kPcPalette[colour], static_cast<uint32_t>(red << 16 | green << 8 | blue))
+        << "colour " << colour;
+  }
+}
+
+// What the terminal is sent follows what its environment says of it.
+TEST(TerminalMode, FromTheEnvironment) {
+  struct Case {
+    const char *term, *colorterm, *noColor;
+    TerminalMode mode;
+  };
+  constexpr TerminalMode k16 = TerminalMode::kColours16, kRgb = TerminalMode::kTrueColour,
+                         kNone = TerminalMode::kNoColour, kPlain = TerminalMode::kPlainLines;
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, k16},
+      {"xterm-256color", nullptr, nullptr, k16},
+      {"xterm-256color", "truecolor", nullptr, kRgb},
+      {"xterm-256color", "24bit", nullptr, kRgb},
+      {nullptr, "truecolor", nullptr, kRgb},
+      {"xterm", "yes", nullptr, k16},
+      {"xterm", "TRUECOLOR", nullptr, k16},
+      {"xterm", "", nullptr, k16},
+      {"xterm", "truecolor", "1", kNone},
+      {"xterm", nullptr, "yes", kNone},
+      {"xterm", "truecolor", "", kRgb},
+      {"xterm", nullptr, "", k16},
+      {"dumb", nullptr, nullptr, kPlain},
+      {"dumb", "truecolor", "1", kPlain},
+      {"dumber", nullptr, nullptr, k16},
+      {"", nullptr, nullptr, k16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TerminalModeFor(c.term, c.colorterm, c.noColor), c.mode)
+        << "TERM=" << (c.term ? c.term : "(unset)") << " COLORTERM="
+        << (c.colorterm ? c.colorterm : "(unset)") << " NO_COLOR=" << (c.noColor ? c.noColor : "(unset)");
+  }
 }
 
 }  // namespace
