@@ -124,7 +124,8 @@ void Replay(Size size, const Style& style, uint32_t stream, int statements, long
   TextScreen screen;
   screen.Reset(cols, size.rows, 0x07);
   VtRenderer renderer;
-  renderer.Reset(cols, size.rows, style.mode);
+  renderer.SetMode(style.mode);
+  renderer.Reset(cols, size.rows);
   int bells = 0;
   VTerm* vt = NewEmulator(size.rows, size.cols, &bells);
   screen.Clear();  // as the fixer starts

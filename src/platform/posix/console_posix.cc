@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "platform/console_backend.h"
 #include "platform/hosted/plain_lines.h"
+#include "platform/posix/retry.h"
 #include "platform/posix/vt_renderer.h"
 
 namespace {
@@ -26,43 +28,105 @@ constexpr int kFallbackRows = 25;
 int TtyFd = -1;
 bool TtyLost = false;
 bool HaveTermios = false;
-termios SavedTermios;
+termios SavedTermios;  // the user's settings, put back on every way out
+termios QuietTermios;  // ours: keys typed during the run are not echoed
 TerminalMode Mode = TerminalMode::kColours16;
 VtRenderer Renderer;
 PlainLines Plain;
 std::string Out;  // one statement's bytes, sent with one write
 
 volatile sig_atomic_t BreakPending = 0;
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction SavedInterrupt;
-struct sigaction SavedFatal[std::size(kFatalSignals)];
+volatile sig_atomic_t RedrawPending = 0;
+
+// Signals whose default would end the run or stop it. Each is caught only
+// when the parent did not ignore it: a run under nohup, or started with &
+// from a script, must not be ended by a hang-up or a Ctrl-C after all.
+constexpr int kCaughtSignals[] = {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGTSTP, SIGCONT};
+struct sigaction Saved[std::size(kCaughtSignals)];
+bool Caught[std::size(kCaughtSignals)];
+
+bool InForeground() { return TtyFd >= 0 && tcgetpgrp(TtyFd) == getpgrp(); }
+
+void PutBackUserSettings() {
+  if (HaveTermios) tcsetattr(TtyFd, TCSANOW, &SavedTermios);
+}
+
+// A process in the background that changes the terminal's settings is
+// stopped for it: the settings wait until the run is in the foreground.
+void MakeQuiet() {
+  if (HaveTermios && InForeground()) tcsetattr(TtyFd, TCSANOW, &QuietTermios);
+}
 
 void OnInterrupt(int) { BreakPending = 1; }
 
-// Killed outright: at least leave the terminal echoing. The handler resets
-// itself, so the re-raised signal ends the process once this returns.
+// Killed outright: at least leave the terminal as the user had it. The
+// handler resets itself, so the re-raised signal ends the process once this
+// returns.
 void OnFatalSignal(int sig) {
-  if (HaveTermios) tcsetattr(TtyFd, TCSANOW, &SavedTermios);
+  PutBackUserSettings();
   raise(sig);
 }
 
+// Ctrl-Z: the user's settings while the shell has the terminal, then stop
+// for real; the run goes on from here once continued.
+void OnStop(int sig) {
+  const int saved = errno;
+  PutBackUserSettings();
+  struct sigaction stop {}, ours;
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(sig, &stop, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  // Continued (or never stopped: the kernel drops a stop for a process that
+  // no shell watches). Either way the run goes on quiet.
+  sigaction(sig, &ours, nullptr);
+  MakeQuiet();
+  errno = saved;
+}
+
+// Continued, after a stop of any kind: quiet again, and the whole screen
+// drawn again at the next statement, since the shell may have written over it.
+void OnContinue(int) {
+  const int saved = errno;
+  MakeQuiet();
+  RedrawPending = 1;
+  errno = saved;
+}
+
+void (*HandlerFor(int sig))(int) {
+  switch (sig) {
+    case SIGINT:
+      return OnInterrupt;
+    case SIGTSTP:
+      return OnStop;
+    case SIGCONT:
+      return OnContinue;
+    default:
+      return OnFatalSignal;
+  }
+}
+
 void InstallHandlers() {
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // a file operation is never cut short by it
-  action.sa_handler = OnInterrupt;
-  sigaction(SIGINT, &action, &SavedInterrupt);
-  action.sa_flags = SA_RESETHAND;
-  action.sa_handler = OnFatalSignal;
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &action, &SavedFatal[i]);
+  for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
+    const int sig = kCaughtSignals[i];
+    if (sigaction(sig, nullptr, &Saved[i]) != 0 || Saved[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = HandlerFor(sig);
+    // A file operation is never cut short by a signal we only note.
+    action.sa_flags = action.sa_handler == OnFatalSignal ? SA_RESETHAND : SA_RESTART;
+    Caught[i] = sigaction(sig, &action, nullptr) == 0;
   }
 }
 
 void RemoveHandlers() {
-  sigaction(SIGINT, &SavedInterrupt, nullptr);
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &SavedFatal[i], nullptr);
+  for (size_t i = 0; i < std::size(kCaughtSignals); ++i) {
+    if (Caught[i]) sigaction(kCaughtSignals[i], &Saved[i], nullptr);
+    Caught[i] = false;
   }
 }
 
@@ -70,8 +134,8 @@ void RemoveHandlers() {
 bool SendAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n =
+        RetryInterrupted([&] { return write(fd, bytes.data() + done, bytes.size() - done); });
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
@@ -80,15 +144,18 @@ bool SendAll(int fd, const std::string& bytes) {
 
 void Present(TextScreen& screen, bool final) {
   Out.clear();
-  if (TtyFd >= 0) {
-    if (Mode == TerminalMode::kPlainLines) {
-      // A dumb terminal gets the lines of a run without a terminal, and
-      // still its bell.
-      Out.append(screen.events.bells, static_cast<char>(kBell));
-      Plain.Render(screen, Out, final);
-    } else {
-      Renderer.Render(screen, Out);
+  if (TtyFd >= 0 && Mode == TerminalMode::kPlainLines) {
+    // A dumb terminal gets the lines of a run without a terminal, and still
+    // its bell.
+    Out.append(screen.events.bells, static_cast<char>(kBell));
+    Plain.Render(screen, Out, final);
+    if (!TtyLost && !Out.empty()) TtyLost = !SendAll(TtyFd, Out);
+  } else if (TtyFd >= 0) {
+    if (RedrawPending) {
+      RedrawPending = 0;
+      Renderer.Reset(screen.cols, screen.rows);  // nothing on the terminal is known now
     }
+    Renderer.Render(screen, Out);
     if (!TtyLost && !Out.empty()) TtyLost = !SendAll(TtyFd, Out);
   } else {
     Plain.Render(screen, Out, final);
@@ -102,7 +169,7 @@ void BackendStart(TextScreen& screen) {
   signal(SIGPIPE, SIG_IGN);  // a closed pipe must not change the exit code
   int cols = kMaxCols;
   int rows = kFallbackRows;
-  TtyFd = open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  TtyFd = RetryInterrupted([] { return open(kTerminalPath, O_RDWR | O_NOCTTY | O_CLOEXEC); });
   if (TtyFd >= 0) {
     winsize size{};
     if (ioctl(TtyFd, TIOCGWINSZ, &size) == 0) {
@@ -111,22 +178,23 @@ void BackendStart(TextScreen& screen) {
     }
     if (tcgetattr(TtyFd, &SavedTermios) == 0) {
       HaveTermios = true;
-      termios quiet = SavedTermios;
+      QuietTermios = SavedTermios;
       // Keys typed now must not land on the screen, ^C included; and a ^C
       // must not flush what we already sent to the terminal.
-      quiet.c_lflag &= ~(ECHO | ECHONL);
+      QuietTermios.c_lflag &= ~(ECHO | ECHONL);
 #ifdef ECHOCTL
-      quiet.c_lflag &= ~ECHOCTL;
+      QuietTermios.c_lflag &= ~ECHOCTL;
 #endif
-      quiet.c_lflag |= NOFLSH;
-      tcsetattr(TtyFd, TCSANOW, &quiet);
+      QuietTermios.c_lflag |= NOFLSH;
     }
   }
   InstallHandlers();
-  screen.Reset(cols, rows, screen.attr);
+  MakeQuiet();
+  screen.Reset(cols, rows, kDefaultStartAttr);
   // What the terminal takes is its user's word, read once.
   Mode = TerminalModeFor(getenv("TERM"), getenv("COLORTERM"), getenv("NO_COLOR"));
-  Renderer.Reset(cols, rows, Mode);
+  Renderer.SetMode(Mode);
+  Renderer.Reset(screen.cols, screen.rows);
 }
 
 void BackendPresent(TextScreen& screen) { Present(screen, false); }
@@ -143,9 +211,9 @@ void BackendDiscardTypeAhead() {
 
 void BackendEnd(TextScreen& screen) {
   Present(screen, true);
+  RemoveHandlers();  // first: a stop from here on needs no settings of ours
   if (HaveTermios) {
-    tcsetattr(TtyFd, TCSANOW, &SavedTermios);
+    PutBackUserSettings();
     HaveTermios = false;
   }
-  RemoveHandlers();
 }

@@ -52,8 +52,12 @@ TerminalMode TerminalModeFor(const char* term, const char* colorterm, const char
   return TerminalMode::kColours16;
 }
 
-void VtRenderer::Reset(int cols, int rows, TerminalMode mode) {
+void VtRenderer::SetMode(TerminalMode mode) {
   mode_ = mode;
+  pen_ = -1;
+}
+
+void VtRenderer::Reset(int cols, int rows) {
   cols_ = cols;
   rows_ = rows;
   shown_.assign(static_cast<size_t>(cols) * rows, kUnknown);
@@ -154,7 +158,7 @@ void VtRenderer::Render(TextScreen& screen, std::string& out) {
     out += kEraseScreen;
     std::fill(shown_.begin(), shown_.end(), Pack(Cell{kBlank, events.clearAttr}));
   }
-  for (uint8_t blankAttr : events.scrollAttrs) ScrollUp(blankAttr, out);
+  for (int i = 0; i < events.scrollAttrCount; ++i) ScrollUp(events.scrollAttrs[i], out);
 
   for (int row = 1; row <= rows_; ++row) {
     for (int col = 1; col <= cols_; ++col) {

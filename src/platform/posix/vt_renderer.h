@@ -22,8 +22,10 @@ enum class TerminalMode {
 TerminalMode TerminalModeFor(const char* term, const char* colorterm, const char* noColor);
 
 struct VtRenderer {
+  // How colours go out; 16 colours until set. It stays across resets.
+  void SetMode(TerminalMode mode);
   // The terminal's contents, cursor and pen are unknown until shown.
-  void Reset(int cols, int rows, TerminalMode mode = TerminalMode::kColours16);
+  void Reset(int cols, int rows);
   // Appends what makes the terminal equal `screen` (cells, colours, cursor,
   // bells) and takes the screen's events.
   void Render(TextScreen& screen, std::string& out);
