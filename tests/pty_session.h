@@ -48,6 +48,21 @@ struct RunOptions {
   // takes (COLORTERM, NO_COLOR, TERM=dumb) come only from here, never from
   // the environment the tests run in.
   std::vector<std::pair<std::string, std::string>> env;
+  // Then the terminal's output is left unread for a moment before typing, so
+  // that what the program wrote waits in the terminal's queue.
+  bool pauseBeforeTyping = false;
+  // Standard descriptors the parent leaves closed, and signals it ignores.
+  std::vector<int> closed;
+  std::vector<int> ignored;
+  // Run under a small job-control shell on the terminal: the program in a
+  // process group of its own in the foreground. When it stops (Ctrl-Z), the
+  // shell takes the terminal, writes over the screen as a shell does, and
+  // continues it in the foreground; after it ends, the shell reads what was
+  // typed and is still waiting. `afterContinueTypeWhenSeen`/`afterContinueTyped`:
+  // more keys, once the screen shows that after the continue.
+  bool jobShell = false;
+  std::string afterContinueTypeWhenSeen;
+  std::string afterContinueTyped;
 };
 
 struct RunResult {
@@ -61,7 +76,17 @@ struct RunResult {
   bool echoAfter = false;  // the terminal echoes again after the run
   int bytesToTerminal = 0;
   std::string received;  // every byte the terminal received
+  // With jobShell: whether the program stopped, whether the terminal echoed
+  // while it was stopped, and the keys still waiting after it ended.
+  bool stopped = false;
+  bool echoWhileStopped = false;
+  std::string leftTyped;
 };
+
+// What the job shell writes over the screen while the program is stopped,
+// ending with its prompt: enough lines to scroll everything off a 25-row
+// screen.
+std::string JobShellScribble();
 
 struct VTerm;
 // A libvterm terminal set up the way these tests need it (UTF-8, screen reset
