@@ -7,6 +7,8 @@
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,63 @@ TEST_P(ScreenAgainstTerminal, RandomStatementsOnSeveralSizes) {
 
 INSTANTIATE_TEST_SUITE_P(Style, ScreenAgainstTerminal, testing::ValuesIn(kStyles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The SGR parameter lists in the bytes, in order.
+std::vector<std::string> SgrLists(const std::string& bytes) {
+  std::vector<std::string> lists;
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    const size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && bytes[end] == 'm') lists.push_back(bytes.substr(at + 2, end - at - 2));
+  }
+  return lists;
+}
+
+// A colour change costs what it must: after the first pen, which resets the
+// terminal and gives both colours, only what changed goes out. The 16
+// colours keep their full pen of today.
+TEST(Pen, SendsWhatChanged) {
+  struct Case {
+    TerminalMode mode;
+    uint8_t start;                          // the attribute of the clear
+    int fg, bg;                             // then set, -1 for unchanged
+    std::vector<std::string> first, change;  // SGRs of the clear, of one cell after
+  };
+  constexpr TerminalMode kRgb = TerminalMode::kTrueColour, kNone = TerminalMode::kNoColour;
+  const std::vector<std::string> grey = {"0;38;2;170;170;170;48;2;0;0;0"};
+  const Case cases[] = {
+      {kRgb, 0x07, 15, -1, grey, {"38;2;255;255;255"}},
+      {kRgb, 0x07, -1, 1, grey, {"48;2;0;0;170"}},
+      {kRgb, 0x07, 14, 4, grey, {"38;2;255;255;85;48;2;170;0;0"}},
+      {kRgb, 0x07, 0x80 | 6, -1, grey, {"5;38;2;170;85;0"}},
+      {kRgb, 0x07, 0x80 | 7, -1, grey, {"5"}},
+      {kRgb, 0x87, 7, -1, {"0;5;38;2;170;170;170;48;2;0;0;0"}, {"25"}},
+      {kRgb, 0x07, 7, 0, grey, {}},
+      {kRgb, 0x1F, 0x80 | 15, -1, {"0;38;2;255;255;255;48;2;0;0;170"}, {"5"}},
+      {kNone, 0x07, 15, 1, {"0"}, {}},
+      {kNone, 0x07, 0x80 | 15, -1, {"0"}, {"5"}},
+      {TerminalMode::kColours16, 0x07, 15, -1, {"0;37;40"}, {"0;97;40"}},
+      {TerminalMode::kColours16, 0x07, 0x80 | 7, -1, {"0;37;40"}, {"0;5;37;40"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << ", from "
+                                    << int(c.start) << " fg " << c.fg << " bg " << c.bg);
+    TextScreen screen;
+    screen.Reset(10, 2, c.start);
+    VtRenderer renderer;
+    renderer.SetMode(c.mode);
+    renderer.Reset(10, 2);
+    screen.Clear();
+    std::string out;
+    renderer.Render(screen, out);
+    EXPECT_EQ(SgrLists(out), c.first);
+    if (c.fg >= 0) screen.SetForeground(static_cast<uint8_t>(c.fg));
+    if (c.bg >= 0) screen.SetBackground(static_cast<uint8_t>(c.bg));
+    screen.Put('x');
+    out.clear();
+    renderer.Render(screen, out);
+    EXPECT_EQ(SgrLists(out), c.change);
+  }
+}
 
 // The VGA's text colours: each channel 0xAA for the colour's own bit and 0x55
 // more for the bright bit, except brown, whose green is only 0x55.

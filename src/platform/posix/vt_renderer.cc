@@ -77,8 +77,9 @@ void VtRenderer::MoveTo(int col, int row, std::string& out) {
   termRow_ = row;
 }
 
-// Every colour is explicit, so the screen looks the same on any theme; bright
-// foregrounds are 90-97 rather than bold, which many terminals do not brighten.
+// 16 colours: the whole pen every time, both colours explicit, never the
+// terminal's default; bright foregrounds are 90-97 rather than bold, which
+// many terminals do not brighten.
 void VtRenderer::SetPen(uint8_t attr, std::string& out) {
   if (pen_ == attr) return;
   if (mode_ != TerminalMode::kColours16) return ChangePen(attr, out);
