@@ -3,6 +3,7 @@
 // & from a script), stopped with Ctrl-Z and continued by a shell, and with
 // keys typed ahead of a Ctrl-C.
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -182,7 +183,9 @@ TEST(TypeAhead, DiscardedByTheBreakOnly) {
 }
 
 // A Ctrl-C must not throw away what the run already sent: the terminal's
-// output is left unread while the run is held, then the key comes.
+// output is left unread while the run is held, then the key comes. (Linux's
+// pseudo-terminals keep their queue whatever the flag says; other terminals
+// drop it unless NOFLSH is set, so that is checked too.)
 TEST(TypeAhead, BreakKeepsTheOutputQueued) {
   TempDir dir;
   Magazine().WriteTo(dir);
@@ -197,6 +200,8 @@ TEST(TypeAhead, BreakKeepsTheOutputQueued) {
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_TRUE(ScreenMatches(BreakScreen(87), run.screen));
+  EXPECT_TRUE(run.lflagWhenTyped & NOFLSH);
+  EXPECT_FALSE(run.lflagWhenTyped & ECHO);
 }
 
 }  // namespace

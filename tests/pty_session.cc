@@ -22,7 +22,8 @@
 #include "platform/hosted/cp437.h"
 
 const std::string& ProgramPath() {
-  static const std::string path = QUORVA8_FIX_PATH;
+  // QUORVA8_FIX runs the same tests against another build (the release one).
+  static const std::string path = getenv("QUORVA8_FIX") ? getenv("QUORVA8_FIX") : QUORVA8_FIX_PATH;
   return path;
 }
 
@@ -311,6 +312,8 @@ RunResult RunProgram(const RunOptions& options) {
             seen.append(buf, static_cast<size_t>(got));
             if (seen.find(options.typeWhenSeen) != std::string::npos) {
               if (options.pauseBeforeTyping) usleep(300 * 1000);
+              termios now;
+              if (tcgetattr(master, &now) == 0) result.lflagWhenTyped = now.c_lflag;
               typedYet = write(master, options.typed.data(), options.typed.size()) ==
                          static_cast<ssize_t>(options.typed.size());
             }

@@ -78,6 +78,8 @@ struct RunResult {
   std::string received;  // every byte the terminal received
   // With jobShell: whether the program stopped, whether the terminal echoed
   // while it was stopped, and the keys still waiting after it ended.
+  // The terminal's local flags (termios c_lflag) when the keys were typed.
+  unsigned lflagWhenTyped = 0;
   bool stopped = false;
   bool echoWhileStopped = false;
   std::string leftTyped;
