@@ -13,6 +13,10 @@ namespace {
 constexpr char kCsi[] = "\x1b[";
 constexpr int kSgrRgb = 2;
 constexpr int kSgrIndexed = 5;
+constexpr int kSgrExtendedForeground = 38;
+constexpr int kSgrExtendedBackground = 48;
+constexpr int kSgrDefaultForeground = 39;
+constexpr int kSgrDefaultBackground = 49;
 
 bool ColourShows(int index, int rgb, int pcColour, Colours colours) {
   switch (colours) {
@@ -46,9 +50,8 @@ bool CellShows(const TermCell& cell, uint8_t ch, uint8_t attr, Colours colours) 
          cell.blink == ((attr & 0x80) != 0);
 }
 
-std::string SgrColourFaults(const std::string& bytes, Colours colours, int* rgbSeen) {
+std::string SgrColourFaults(const std::string& bytes, Colours colours) {
   std::string faults;
-  int found = 0;
   for (size_t at = bytes.find(kCsi); at != std::string::npos; at = bytes.find(kCsi, at + 1)) {
     size_t end = at + 2;
     while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) ||
@@ -68,9 +71,11 @@ std::string SgrColourFaults(const std::string& bytes, Colours colours, int* rgbS
     if (text.find(':') != std::string::npos) fault = "colon parameters";
     for (size_t i = 0; i < p.size() && fault.empty(); ++i) {
       if (!IsColourParameter(p[i])) continue;
-      const bool extended = p[i] == 38 || p[i] == 48;
+      const bool extended = p[i] == kSgrExtendedForeground || p[i] == kSgrExtendedBackground;
       if (colours == Colours::kNone) {
         fault = "colour parameter " + std::to_string(p[i]);
+      } else if (p[i] == kSgrDefaultForeground || p[i] == kSgrDefaultBackground) {
+        fault = "the terminal's default colour";
       } else if (colours == Colours::kIndexed) {
         if (extended) fault = "extended colour " + std::to_string(p[i]);
       } else if (!extended) {
@@ -81,13 +86,11 @@ std::string SgrColourFaults(const std::string& bytes, Colours colours, int* rgbS
                  !IsPcRgb(p[i + 2], p[i + 3], p[i + 4])) {
         fault = "not a PC colour";
       } else {
-        ++found;
-        i += 4;
+        i += 4;  // r;g;b
       }
     }
     if (!fault.empty() && faults.size() < 400) faults += "ESC[" + text + "m: " + fault + "\n";
   }
-  if (rgbSeen) *rgbSeen = found;
   return faults;
 }
 

@@ -30,10 +30,10 @@ int PcToAnsi(int pcColour);
 bool CellShows(const TermCell& cell, uint8_t ch, uint8_t attr, Colours colours);
 
 // Every SGR sequence in the bytes checked against the colours: "" when each
-// colour parameter is one `colours` allows (for kPcRgb, 38;2 or 48;2 with one
-// of the 16 PC values), otherwise the first faults. `rgbSeen` counts the 24-bit
-// colours found.
-std::string SgrColourFaults(const std::string& bytes, Colours colours, int* rgbSeen = nullptr);
+// colour parameter is one `colours` allows (kIndexed: 30-37, 90-97, 40-47;
+// kPcRgb: 38;2 or 48;2 with one of the 16 PC values; kNone: none), never the
+// terminal's default colour (39, 49); otherwise the first faults.
+std::string SgrColourFaults(const std::string& bytes, Colours colours);
 
 // For EXPECT_TRUE: fails with the differences.
 testing::AssertionResult ScreenMatches(const PcScreen& want, const TermScreen& got,

@@ -229,6 +229,32 @@ TEST(Pen, SendsWhatChanged) {
   }
 }
 
+// The check of what is sent, on bytes made to fail it: a palette index, a
+// colour not the PC's, the terminal's default, a colour where none may be.
+TEST(SgrCheck, FindsColoursNotAllowed) {
+  struct Case {
+    const char* bytes;
+    Colours colours;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"\x1b[0;38;2;170;85;0;48;2;0;0;170mx\x1b[5;38;2;85;255;255m", Colours::kPcRgb, true},
+      {"\x1b[38;5;4m", Colours::kPcRgb, false},
+      {"\x1b[0;37;40m", Colours::kPcRgb, false},
+      {"\x1b[38;2;170;170;0m", Colours::kPcRgb, false},
+      {"\x1b[48;2;0;0m", Colours::kPcRgb, false},
+      {"\x1b[38;2;0;0;170;39m", Colours::kPcRgb, false},
+      {"\x1b[0;5;97;44m\x1b[2J", Colours::kIndexed, true},
+      {"\x1b[49m", Colours::kIndexed, false},
+      {"\x1b[48;2;0;0;0m", Colours::kIndexed, false},
+      {"\x1b[0m\x1b[5m\x1b[25m\x1b[1;1H", Colours::kNone, true},
+      {"\x1b[0;90m", Colours::kNone, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SgrColourFaults(c.bytes, c.colours).empty(), c.allowed) << c.bytes + 1;
+  }
+}
+
 // The VGA's text colours: each channel 0xAA for the colour's own bit and 0x55
 // more for the bright bit, except brown, whose green is only 0x55.
 TEST(PcPalette, IsTheVgaTextPalette) {
