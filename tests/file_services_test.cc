@@ -156,8 +156,8 @@ TEST_P(PatchBlockTest, CopiesTheBlockAndNothingElse) {
   CloseFile(PatchTarget);
   CloseFile(PatchSource);
   EXPECT_EQ(TakeIoStatus(), 0);
-  EXPECT_EQ(Difference(ReadFileBytes(kInfoFileName), WithBlock(target, c.position, source, c.length)),
-            "");
+  const std::string patched = WithBlock(target, c.position, source, c.length);
+  EXPECT_EQ(Difference(ReadFileBytes(kInfoFileName), patched), "");
   EXPECT_EQ(Difference(ReadFileBytes(kPatchFileName), source), "");
 }
 
@@ -359,7 +359,8 @@ const EndCase kEndCases[] = {
     {"ReadFault", {{Call::kRead, 1, Act::kFail, EIO}}, kSourceSize, 161, kReportRead161, 0},
     {"ReadFaultInSecondChunk", {{Call::kRead, 2, Act::kFail, EIO}}, kSourceSize, 161,
      kReportRead161, 63001},
-    {"WriteDiskFull", {{Call::kWrite, 1, Act::kFail, ENOSPC}}, kSourceSize, 101, kReportWrite101, 0},
+    {"WriteDiskFull", {{Call::kWrite, 1, Act::kFail, ENOSPC}}, kSourceSize, 101, kReportWrite101,
+     0},
     {"WriteDiskFullInSecondChunk", {{Call::kWrite, 2, Act::kFail, ENOSPC}}, kSourceSize, 101,
      kReportWrite101, 63001},
     {"WriteTakesNothing",
@@ -393,8 +394,8 @@ TEST_P(RunEndsDeathTest, WithTheReportAndNothingUnread) {
   const std::string target = Target();
   EXPECT_EXIT(RunToTheEnd(c, source, target), testing::ExitedWithCode(c.exitCode), "");
   EXPECT_EQ(ReadFileBytes(kReportFile), c.report);
-  EXPECT_EQ(Difference(ReadFileBytes(kInfoFileName), WithBlock(target, kPosition, source, c.written)),
-            "");
+  const std::string patched = WithBlock(target, kPosition, source, c.written);
+  EXPECT_EQ(Difference(ReadFileBytes(kInfoFileName), patched), "");
   EXPECT_EQ(Difference(ReadFileBytes(kPatchFileName), source), "");
 }
 
@@ -414,6 +415,7 @@ struct NameCase {
   const char* asked;
   const char* opened;  // nullptr when the open fails
   uint16_t code;
+  std::vector<Step> script = {};
 };
 
 const NameCase kNameCases[] = {
@@ -433,6 +435,10 @@ const NameCase kNameCases[] = {
      {{"DIR9.DAT", Kind::kFile}, {"dir8.da", Kind::kFile}, {"DIR8.DAT.BAK", Kind::kFile}},
      kInfoFileName, nullptr, 2},
     {"EmptyDirectory", {}, kInfoFileName, nullptr, 2},
+    // The exact name was not there when opened but is when the directory is
+    // read: it is not the twin's place to stand in for it.
+    {"ExactNameComesBack", {{"dir8.dat", Kind::kFile}, {"DIR8.DAT", Kind::kFile}}, kInfoFileName,
+     nullptr, 2, {{Call::kOpen, 1, Act::kFail, ENOENT}}},
     {"Socket", {{"DIR8.DAT", Kind::kSocket}}, kInfoFileName, nullptr, 5},
     {"Directory", {{"DIR8.DAT", Kind::kDirectory}}, kInfoFileName, nullptr, 5},
     {"LowerCaseDirectory", {{"dir8.dat", Kind::kDirectory}}, kInfoFileName, nullptr, 5},
@@ -445,7 +451,7 @@ constexpr char kWritten[] = "PATCHED";
 
 int OpenDescriptors() {
   int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
   return n;
 }
 
@@ -486,6 +492,7 @@ TEST_P(NameTest, OpensTheRightFileOrNone) {
   const NameCase& c = GetParam();
   for (const Entry& entry : c.entries) ASSERT_EQ(Make(entry), "") << entry.name;
   const int descriptors = OpenDescriptors();
+  for (const Step& step : c.script) syscall_script::Add(step);
 
   FileVar file;
   AssignFile(file, c.asked);

@@ -6,8 +6,9 @@
 namespace syscall_script {
 namespace {
 
-constexpr const char* kCallNames[kCalls] = {"open",  "read",  "write", "lseek",   "fstat",   "fsync",
-                                            "close", "fcntl", "stat",  "opendir", "readdir", "closedir"};
+constexpr const char* kCallNames[kCalls] = {"open",  "read",  "write", "lseek",  "fstat",
+                                            "fsync", "close", "fcntl", "stat",   "opendir",
+                                            "readdir", "closedir"};
 
 std::vector<Step> Steps;
 int Counts[kCalls];
@@ -88,11 +89,13 @@ ssize_t read(int fd, void* buffer, size_t count) {
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
-  return syscall_script::Move(Call::kWrite, count, [&](size_t n) { return ::write(fd, buffer, n); });
+  return syscall_script::Move(Call::kWrite, count,
+                              [&](size_t n) { return ::write(fd, buffer, n); });
 }
 
 off_t lseek(int fd, off_t offset, int whence) {
-  return syscall_script::Plain(Call::kLseek, off_t{-1}, [&] { return ::lseek(fd, offset, whence); });
+  return syscall_script::Plain(Call::kLseek, off_t{-1},
+                               [&] { return ::lseek(fd, offset, whence); });
 }
 
 int fstat(int fd, struct ::stat* info) {

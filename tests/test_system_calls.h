@@ -36,7 +36,7 @@ constexpr int kCalls = 12;
 const char* CallName(Call call);
 
 enum class Act {
-  kFail,     // return -1 (nullptr) with `error`; close and closedir still release first, as Linux does
+  kFail,     // return -1 (nullptr) with `error`; close and closedir release first, as Linux does
   kAtMost,   // read or write: move at most `bytes`
   kNothing,  // read or write: return 0 (a read at the end; a write that takes nothing)
 };
