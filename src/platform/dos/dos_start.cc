@@ -7,6 +7,10 @@
 // main()'s result is the exit code.
 extern "C" int main();
 
+#include "report_locations.h"
+// The start-up's own report below says this location in so many letters.
+static_assert(kAtProgramMemory.segment == 0 && kAtProgramMemory.offset == 0);
+
 asm(R"(
     .section .text.dos_start,"ax",@progbits
     .code16

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/run_end.h"
+#include "report_locations.h"
 
 namespace {
 
@@ -19,10 +20,9 @@ constexpr uint16_t kDosInvalidHandle = 6;
 constexpr uint16_t kParagraph = 16;
 constexpr uint16_t kCopyBufferParagraphs = (kBlockBufferSize + kParagraph - 1) / kParagraph;
 
-// DOS's own code for "insufficient memory", and where it is reported when
+// DOS's own code for "insufficient memory", reported at kAtCopyBuffer when
 // DOS has no room for the copy buffer: before anything is drawn.
 constexpr uint16_t kDosInsufficientMemory = 8;
-constexpr CodeLocation kAtCopyBuffer{0x0000, 0x0008};
 
 uint16_t CopyBufferSegment = 0;
 
