@@ -273,11 +273,12 @@ TEST_P(ZipDownload, HoldsProgramAndReadmeInCrLf) {
   const Output list = Shell("unzip -Z1 " + Quote(zip));
   ASSERT_EQ(list.status, 0);
   EXPECT_EQ(Lines(list.text), (std::vector<std::string>{z.readme, z.program}));
-  // Every entry dated at the commit, to the two seconds a zip keeps.
+  // Every entry dated at the commit, to the two seconds a zip keeps (zip
+  // rounds an odd second up).
   char when[32];
-  const time_t t = Release::commitTime & ~1L;
+  const time_t t = (Release::commitTime + 1) & ~1L;
   std::strftime(when, sizeof when, "%Y%m%d.%H%M%S", std::gmtime(&t));
-  const Output times = Shell("unzip -Z -T " + Quote(zip) + " | awk 'NR > 2 && NF > 6 {print $7}' | sort -u");
+  const Output times = Shell("unzip -Z -T " + Quote(zip) + " | awk '/^-/ {print $7}' | sort -u");
   EXPECT_EQ(Lines(times.text), std::vector<std::string>{when});
 
   const std::string dir = Release::work + "/unzip-" + z.system;
