@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
   std::printf("bytes to the terminal   %ld   (aim: at most 1500)\n", last.terminalBytes);
   long peak = 0;
   RunOnPty(magazine, {program}, &peak);
-  std::printf("peak resident memory    %ld KiB   (aim: at most 4096)\n", peak);
+  std::printf("peak resident memory    %ld KiB   (aim: at most 1536)\n", peak);
   std::printf("binary size             %ju bytes\n", static_cast<uintmax_t>(fs::file_size(program)));
   std::printf("dynamic dependencies\n%s", Command("ldd '" + program + "' 2>&1 | sed 's/^/    /'").c_str());
 
@@ -318,8 +318,8 @@ int main(int argc, char** argv) {
   std::printf("wall time, fixer        %s  exit %d\n", Show(native.fixer).c_str(), native.fixerExit);
   std::printf("wall time, floor        %s  exit %d\n", Show(native.floor).c_str(), native.floorExit);
   std::printf("ratio fixer / floor     %.2f   (aim: at most 1.15)\n", native.fixer.median / native.floor.median);
-  std::printf("peak resident memory    fixer %ld KiB, floor %ld KiB   (aim: fixer at most 1536)\n",
-              native.fixerPeak, native.floorPeak);
+  std::printf("peak resident memory    fixer %ld KiB, floor %ld KiB, ratio %.2f\n", native.fixerPeak,
+              native.floorPeak, static_cast<double>(native.fixerPeak) / static_cast<double>(native.floorPeak));
   if (argc == 7) {
     const std::string armProgram = fs::absolute(argv[5]).string();
     const std::string armFloor = fs::absolute(argv[6]).string();
