@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "platform/hosted/cp437.h"
 
 TEST(Cp437, GlyphsThatTheScreenRelies) {
   struct Case {

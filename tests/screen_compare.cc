@@ -1,6 +1,6 @@
 #include "screen_compare.h"
 
-#include "platform/cp437.h"
+#include "platform/hosted/cp437.h"
 
 int PcToAnsi(int pc) {
   static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "platform/hosted/cp437.h"
 #include "platform/text_screen.h"
-#include "platform/vt_renderer.h"
+#include "platform/posix/vt_renderer.h"
 #include "pty_session.h"
 #include "screen_compare.h"
 

@@ -117,7 +117,7 @@ TEST(TextScreen, ClearBlanksInTheCurrentAttributeAndHomes) {
   screen.Clear();
   EXPECT_EQ(screen.cursorCol, 1);
   EXPECT_EQ(screen.cursorRow, 1);
-  for (const Cell& cell : screen.cells) EXPECT_EQ(cell, (Cell{' ', 0x17}));
+  for (int i = 0; i < screen.CellCount(); ++i) EXPECT_EQ(screen.cells[i], (Cell{' ', 0x17}));
   EXPECT_TRUE(screen.events.cleared);
   EXPECT_EQ(screen.events.clearAttr, 0x17);
 }

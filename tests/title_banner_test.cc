@@ -52,14 +52,19 @@ const BannerCase kBannerCases[] = {
 
 void PrintTo(const BannerCase& c, std::ostream* os) { *os << c.name; }
 
-class Banner : public testing::TestWithParam<BannerCase> {};
+Text AsText(const std::string& s) { return Text(s.data(), static_cast<uint16_t>(s.size())); }
+
+class Banner : public testing::TestWithParam<BannerCase> {
+ protected:
+  void SetUp() override { ConsoleModelOnly(80, 25); }
+};
 
 TEST_P(Banner, RowsCursorAndColours) {
   const BannerCase& c = GetParam();
   TextColor(0x8E);  // whatever came before must not matter
   TextBackground(4);
   ClearScreen();
-  ShowTitle(c.title);
+  ShowTitle(AsText(c.title));
   for (size_t i = 0; i < c.rows.size(); ++i) {
     EXPECT_EQ(RowText(static_cast<int>(i) + 1), c.rows[i]) << "row " << i + 1;
   }
@@ -82,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(ShowTitle, Banner, testing::ValuesIn(kBannerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteCentered, StartColumnRoundsHalfDown) {
+  ConsoleModelOnly(80, 25);
   struct Case {
     size_t length;
     int col;
@@ -90,7 +96,7 @@ TEST(WriteCentered, StartColumnRoundsHalfDown) {
                         Case{79, 1}}) {
     ClearScreen();
     GotoXY(5, 3);
-    WriteCentered(std::string(c.length, 'x'));
+    WriteCentered(AsText(std::string(c.length, 'x')));
     const TextScreen& s = ConsoleScreen();
     if (c.length > 0) {
       EXPECT_EQ(s.At(c.col, 3).ch, 'x') << c.length;

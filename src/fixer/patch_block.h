@@ -2,7 +2,7 @@
 // and the copy of one block from the patch data file into a target.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "platform/files.h"
 
@@ -31,8 +31,11 @@ constexpr int kInfoFileRows = [] {
   return rows;
 }();
 
+constexpr int kPatchRows = sizeof PatchTable / sizeof PatchTable[0];
+
 constexpr uint32_t PatchHeaderSize = 21;
 constexpr uint16_t CopyChunkMax = 63001;
+static_assert(CopyChunkMax <= kBlockBufferSize, "a chunk fills at most the copy buffer");
 
 // The size FIXING.DAT must have for every block to be there.
 constexpr uint32_t kPatchDataEnd = [] {

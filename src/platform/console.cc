@@ -1,26 +1,31 @@
 #include "platform/console.h"
 
-#include <cstdlib>
-#include <string>
-
 #include "platform/console_backend.h"
 #include "platform/dos_codes.h"
+#include "platform/run_end.h"
 
 namespace {
 
-constexpr int kDefaultCols = 80;
-constexpr int kDefaultRows = 25;
-constexpr std::string_view kBreakEcho = "^C\r\n";
+constexpr Text kBreakEcho = "^C\r\n";
 
-TextScreen Screen = [] {
-  TextScreen screen;
-  screen.Reset(kDefaultCols, kDefaultRows, kStartAttr);
-  return screen;
-}();
+// Constant-initialised: nothing runs before main, which a DOS program has no
+// one to call. BackendStart gives it its size and attribute.
+constinit TextScreen Screen;
 bool Started = false;
 
-void PutAll(std::string_view text) {
-  for (char c : text) Screen.Put(static_cast<uint8_t>(c));
+void PutAll(Text text) {
+  for (uint16_t i = 0; i < text.length; ++i) Screen.Put(static_cast<uint8_t>(text.chars[i]));
+}
+
+// The end of a write statement.
+void EndStatement() {
+  if (!Started) return;
+  BackendPresent(Screen);
+  if (BackendTakeBreak()) {
+    BackendDiscardTypeAhead();
+    PutAll(kBreakEcho);
+    EndRun(kBreakExitCode);
+  }
 }
 
 }  // namespace
@@ -36,28 +41,26 @@ void ConsoleEnd() {
   BackendEnd(Screen);
 }
 
+void ConsoleModelOnly(int cols, int rows) {
+  ConsoleEnd();
+  Screen.Reset(cols, rows, kDefaultStartAttr);
+}
+
 void ClearScreen() { Screen.Clear(); }
 void GotoXY(int col, int row) { Screen.MoveCursor(col, row); }
 int WhereY() { return Screen.cursorRow; }
 void TextColor(uint8_t colour) { Screen.SetForeground(colour); }
 void TextBackground(uint8_t colour) { Screen.SetBackground(colour); }
 
-void WriteText(std::string_view text) {
+void WriteText(Text text) {
   PutAll(text);
-  if (!Started) return;
-  BackendPresent(Screen);
-  if (BackendTakeBreak()) {
-    BackendDiscardTypeAhead();
-    PutAll(kBreakEcho);
-    ConsoleEnd();
-    std::exit(kBreakExitCode);
-  }
+  EndStatement();
 }
 
-void WriteLine(std::string_view text) {
-  std::string line(text);
-  line += kLineEnd;
-  WriteText(line);
+void WriteLine(Text text) {
+  PutAll(text);
+  PutAll(kLineEnd);
+  EndStatement();
 }
 
 const TextScreen& ConsoleScreen() { return Screen; }

@@ -1,10 +1,17 @@
-// What a platform provides to show the console's screen. One implementation
+// What a system provides to show the console's screen. One implementation
 // per system; console.cc holds everything they share.
 #pragma once
 
+#include <stdint.h>
+
 #include "platform/text_screen.h"
 
-// Sizes the screen from the terminal and sets up the terminal and Ctrl-C.
+// Where the system's screen cannot be read, the run starts in light grey on
+// black, the PC's own start.
+constexpr uint8_t kDefaultStartAttr = 0x07;
+
+// Sizes the screen from the system's, takes the start attribute
+// (screen.Reset), and sets up the screen and the break handling.
 void BackendStart(TextScreen& screen);
 // Makes what the user sees equal the screen.
 void BackendPresent(TextScreen& screen);
@@ -12,5 +19,5 @@ void BackendPresent(TextScreen& screen);
 bool BackendTakeBreak();
 // Drops the keys typed ahead.
 void BackendDiscardTypeAhead();
-// Last present, then the terminal and the Ctrl-C handling as they were.
+// Last present, then the screen and the break handling as they were.
 void BackendEnd(TextScreen& screen);

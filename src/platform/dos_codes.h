@@ -3,7 +3,7 @@
 // for transfers, and 150 + n for a critical (device) error n.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 constexpr uint16_t kDosFileNotFound = 2;
 constexpr uint16_t kDosPathNotFound = 3;

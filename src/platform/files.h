@@ -3,10 +3,10 @@
 // (io_status.h); nothing here returns an error.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
-constexpr std::size_t kFileNameMax = 79;
+constexpr size_t kFileNameMax = 79;
 
 struct FileVar {
   char name[kFileNameMax + 1];
@@ -30,11 +30,20 @@ void SeekFile(FileVar& file, uint32_t position);
 // The file's length in bytes, 0 after a failure.
 uint32_t FileSize(FileVar& file);
 
-// Move up to `count` bytes and return how many moved. A short read at the
-// end of the file is not a failure; a write that cannot be completed is.
-// A count of 0 transfers nothing and does not reach the system.
-uint16_t BlockRead(FileVar& file, void* buffer, uint16_t count);
-uint16_t BlockWrite(FileVar& file, const void* buffer, uint16_t count);
+// The run's one copy buffer, kBlockBufferSize bytes, kept by the system for
+// the whole run: on DOS it does not fit in the program's own 64 KiB.
+constexpr uint16_t kBlockBufferSize = 63001;
+struct BlockBuffer {
+  uintptr_t at;  // an address; on DOS the segment of the memory DOS gave
+};
+BlockBuffer CopyBuffer();
+
+// Move up to `count` bytes between the file and the start of `buffer` and
+// return how many moved. A short read at the end of the file is not a
+// failure; a write that cannot be completed is. A count of 0 transfers
+// nothing and does not reach the system.
+uint16_t BlockRead(FileVar& file, BlockBuffer buffer, uint16_t count);
+uint16_t BlockWrite(FileVar& file, BlockBuffer buffer, uint16_t count);
 
 // Flushes a written file to stable storage, then closes it. The variable is
 // closed afterwards even when the system reports a failure.

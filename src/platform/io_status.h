@@ -2,8 +2,7 @@
 // and the check that ends the run when it is not 0.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include <stdint.h>
 
 // Where a check stands in the program; printed in the failure report.
 struct CodeLocation {
@@ -22,5 +21,6 @@ uint16_t TakeIoStatus();
 // report for that code at `where`.
 void CheckIoStatus(CodeLocation where);
 
-// "Runtime error NNN at SSSS:OOOO." and CR LF.
-std::string FormatRunFailure(uint16_t code, CodeLocation where);
+// "Runtime error NNN at SSSS:OOOO." and CR LF: always this many characters.
+constexpr uint16_t kRunFailureLineLength = 33;
+void FormatRunFailure(uint16_t code, CodeLocation where, char (&line)[kRunFailureLineLength]);

@@ -1,27 +1,34 @@
 #include "platform/text_screen.h"
 
-#include <algorithm>
-#include <utility>
+namespace {
+
+int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+}  // namespace
 
 void TextScreen::Reset(int columns, int height, uint8_t attribute) {
-  cols = columns;
-  rows = height;
+  cols = Clamp(columns, 1, kScreenColsMax);
+  rows = Clamp(height, 1, kScreenRowsMax);
   attr = attribute;
-  cells.assign(static_cast<size_t>(cols) * rows, Cell{kBlank, attr});
+  Fill(0, CellCount(), Cell{kBlank, attr});
   cursorCol = 1;
   cursorRow = 1;
   scrolledTotal = 0;
   events = ScreenEvents{};
 }
 
+void TextScreen::Fill(int from, int to, Cell cell) {
+  for (int i = from; i < to; ++i) cells[i] = cell;
+}
+
 void TextScreen::Clear() {
-  std::fill(cells.begin(), cells.end(), Cell{kBlank, attr});
+  Fill(0, CellCount(), Cell{kBlank, attr});
   cursorCol = 1;
   cursorRow = 1;
   events.cleared = true;
   events.clearAttr = attr;
   events.scrolls = 0;
-  events.scrollAttrs.clear();
+  events.scrollAttrCount = 0;
 }
 
 void TextScreen::MoveCursor(int col, int row) {
@@ -69,15 +76,20 @@ void TextScreen::LineFeed() {
 }
 
 void TextScreen::ScrollUp() {
-  std::move(cells.begin() + cols, cells.end(), cells.begin());
-  std::fill(cells.end() - cols, cells.end(), Cell{kBlank, attr});
+  const int last = CellCount() - cols;
+  for (int i = 0; i < last; ++i) cells[i] = cells[i + cols];
+  Fill(last, CellCount(), Cell{kBlank, attr});
   ++scrolledTotal;
   ++events.scrolls;
-  events.scrollAttrs.push_back(attr);
-  // Older scrolls are off the screen by now; their blank rows do not matter.
-  if (events.scrollAttrs.size() > static_cast<size_t>(rows)) {
-    events.scrollAttrs.pop_front();
+  if (events.scrollAttrCount == rows) {
+    for (int i = 1; i < rows; ++i) events.scrollAttrs[i - 1] = events.scrollAttrs[i];
+    --events.scrollAttrCount;
   }
+  events.scrollAttrs[events.scrollAttrCount++] = attr;
 }
 
-ScreenEvents TextScreen::TakeEvents() { return std::exchange(events, {}); }
+ScreenEvents TextScreen::TakeEvents() {
+  const ScreenEvents taken = events;
+  events = ScreenEvents{};
+  return taken;
+}

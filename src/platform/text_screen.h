@@ -1,11 +1,10 @@
 // The PC text screen, in memory: cells of a code page 437 character and an
 // attribute, a cursor and the current attribute. It is the one truth about
-// the screen; a backend shows it and never decides anything itself.
+// the screen; a backend shows it and never decides anything itself. Its size
+// is at most that of a text mode, so it needs no memory but its own.
 #pragma once
 
-#include <cstdint>
-#include <deque>
-#include <vector>
+#include <stdint.h>
 
 constexpr uint8_t kBlank = ' ';
 constexpr uint8_t kBell = 7;
@@ -16,6 +15,10 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kForegroundBits = 0x0F;
 constexpr uint8_t kBackgroundBits = 0x70;
 constexpr uint8_t kBlinkBit = 0x80;
+
+// The largest text mode: 132 columns, 60 rows.
+constexpr int kScreenColsMax = 132;
+constexpr int kScreenRowsMax = 60;
 
 struct Cell {
   uint8_t ch;
@@ -28,26 +31,29 @@ struct Cell {
 struct ScreenEvents {
   bool cleared = false;
   uint8_t clearAttr = 0;
-  uint64_t scrolls = 0;             // since the clear, if any
-  std::deque<uint8_t> scrollAttrs;  // blank attribute of the last `rows` scrolls
-  uint64_t bells = 0;
+  uint32_t scrolls = 0;  // since the clear, if any
+  // Blank attribute of the last scrolls, oldest first: older ones are off the
+  // screen by now, so at most a screen's height of them matters.
+  uint8_t scrollAttrs[kScreenRowsMax] = {};
+  int scrollAttrCount = 0;
+  uint32_t bells = 0;
 };
 
 struct TextScreen {
   int cols = 0;
   int rows = 0;
-  std::vector<Cell> cells;
+  Cell cells[kScreenColsMax * kScreenRowsMax] = {};
   int cursorCol = 1;  // 1-based
   int cursorRow = 1;
   uint8_t attr = 0;
-  uint64_t scrolledTotal = 0;  // rows scrolled off the top since the start
+  uint32_t scrolledTotal = 0;  // rows scrolled off the top since the start
   ScreenEvents events;
 
+  // Sizes beyond a text mode's are cut to it.
   void Reset(int columns, int height, uint8_t attribute);
   Cell& At(int col, int row) { return cells[(row - 1) * cols + (col - 1)]; }
-  const Cell& At(int col, int row) const {
-    return cells[(row - 1) * cols + (col - 1)];
-  }
+  const Cell& At(int col, int row) const { return cells[(row - 1) * cols + (col - 1)]; }
+  int CellCount() const { return cols * rows; }
 
   void Clear();
   // A position outside the screen is ignored.
@@ -61,6 +67,7 @@ struct TextScreen {
   ScreenEvents TakeEvents();
 
  private:
+  void Fill(int from, int to, Cell cell);
   void LineFeed();
   void ScrollUp();
 };

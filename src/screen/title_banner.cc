@@ -1,10 +1,10 @@
 #include "screen/title_banner.h"
 
-#include <cstdint>
-#include <string>
+#include <stdint.h>
 
 #include "platform/console.h"
 #include "platform/io_status.h"
+#include "report_locations.h"
 
 namespace {
 
@@ -12,44 +12,39 @@ constexpr uint8_t kTitleMark = 254;  // small filled square
 constexpr uint8_t kRuleChar = 196;   // horizontal line
 constexpr int kRuleLength = 80;
 constexpr int kCentreColumn = 40;  // of an 80-column screen, whatever the width
-constexpr size_t kStringMax = 255;
 
 constexpr uint8_t kBlack = 0;
 constexpr uint8_t kBlue = 1;
 constexpr uint8_t kLightGrey = 7;
 constexpr uint8_t kWhite = 15;
 
-constexpr CodeLocation kAtCenteredLine{0x0001, 0x0010};
-constexpr CodeLocation kAtRule{0x0001, 0x0018};
-
 }  // namespace
 
-void WriteCentered(std::string_view line) {
+void WriteCentered(Text line) {
   // A line of 80 or more gives column 0 or less, which the console ignores.
-  GotoXY(kCentreColumn - static_cast<int>(line.size()) / 2, WhereY());
+  GotoXY(kCentreColumn - line.length / 2, WhereY());
   WriteLine(line);
   CheckIoStatus(kAtCenteredLine);
 }
 
-void ShowTitle(std::string_view title) {
+void ShowTitle(Text title) {
   GotoXY(1, 1);
   TextColor(kLightGrey);
   TextBackground(kBlack);
   TextColor(kWhite);
 
-  std::string framed;
-  framed += static_cast<char>(kTitleMark);
-  framed += ' ';
-  framed += title;
-  framed += ' ';
-  framed += static_cast<char>(kTitleMark);
-  if (framed.size() > kStringMax) framed.resize(kStringMax);
-  WriteCentered(framed);
+  ShortString framed;  // cut at 255 characters, as every joined string is
+  framed.Append(static_cast<char>(kTitleMark));
+  framed.Append(' ');
+  framed.Append(title);
+  framed.Append(' ');
+  framed.Append(static_cast<char>(kTitleMark));
+  WriteCentered(framed.AsText());
 
   TextColor(kBlue);
   const char rule = static_cast<char>(kRuleChar);
   for (int i = 0; i < kRuleLength; ++i) {
-    WriteText(std::string_view(&rule, 1));
+    WriteText(Text(&rule, 1));
     CheckIoStatus(kAtRule);
   }
   TextColor(kLightGrey);

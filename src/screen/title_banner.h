@@ -2,11 +2,11 @@
 // across row 2.
 #pragma once
 
-#include <string_view>
+#include "platform/text.h"
 
 // Afterwards the attribute is light grey on black and the cursor stands at
 // column 1 of the row below the rule.
-void ShowTitle(std::string_view title);
+void ShowTitle(Text title);
 
 // Writes the line centred on the cursor's row, then a line end.
-void WriteCentered(std::string_view line);
+void WriteCentered(Text line);

@@ -1,8 +1,8 @@
-#include "platform/vt_renderer.h"
+#include "platform/posix/vt_renderer.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/hosted/cp437.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void VtRenderer::Render(TextScreen& screen, std::string& out) {
     out += kEraseScreen;
     std::fill(shown_.begin(), shown_.end(), Pack(Cell{kBlank, events.clearAttr}));
   }
-  for (uint8_t blankAttr : events.scrollAttrs) ScrollUp(blankAttr, out);
+  for (int i = 0; i < events.scrollAttrCount; ++i) ScrollUp(events.scrollAttrs[i], out);
 
   for (int row = 1; row <= rows_; ++row) {
     for (int col = 1; col <= cols_; ++col) {

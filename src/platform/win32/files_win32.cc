@@ -74,9 +74,9 @@ uint32_t FileSize(FileVar& file) {
   return size.QuadPart > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size.QuadPart);
 }
 
-uint16_t BlockRead(FileVar& file, void* buffer, uint16_t count) {
+uint16_t BlockRead(FileVar& file, BlockBuffer buffer, uint16_t count) {
   if (!RequireOpen(file)) return 0;
-  auto* bytes = static_cast<char*>(buffer);
+  auto* bytes = reinterpret_cast<char*>(buffer.at);
   uint16_t done = 0;
   while (done < count) {
     DWORD n = 0;
@@ -90,9 +90,9 @@ uint16_t BlockRead(FileVar& file, void* buffer, uint16_t count) {
   return done;
 }
 
-uint16_t BlockWrite(FileVar& file, const void* buffer, uint16_t count) {
+uint16_t BlockWrite(FileVar& file, BlockBuffer buffer, uint16_t count) {
   if (!RequireOpen(file)) return 0;
-  const auto* bytes = static_cast<const char*>(buffer);
+  const auto* bytes = reinterpret_cast<const char*>(buffer.at);
   uint16_t done = 0;
   while (done < count) {
     DWORD n = 0;

@@ -1,6 +1,6 @@
-#include "platform/plain_lines.h"
+#include "platform/hosted/plain_lines.h"
 
-#include "platform/cp437.h"
+#include "platform/hosted/cp437.h"
 
 namespace {
 

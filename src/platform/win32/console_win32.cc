@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/console_backend.h"
-#include "platform/cp437.h"
-#include "platform/plain_lines.h"
+#include "platform/hosted/cp437.h"
+#include "platform/hosted/plain_lines.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void PresentConsole(TextScreen& screen) {
   const ScreenEvents events = screen.TakeEvents();
   // The rows that changed, written as one rectangle.
   int top = screen.rows + 1, bottom = 0;
-  std::vector<CHAR_INFO> cells(screen.cells.size());
+  std::vector<CHAR_INFO> cells(static_cast<size_t>(screen.CellCount()));
   for (int row = 1; row <= screen.rows; ++row) {
     for (int col = 1; col <= screen.cols; ++col) {
       const size_t i = static_cast<size_t>((row - 1) * screen.cols + (col - 1));
@@ -70,7 +70,7 @@ void PresentConsole(TextScreen& screen) {
   }
   SetConsoleCursorPosition(Out, COORD{static_cast<SHORT>(Origin.X + screen.cursorCol - 1),
                                       static_cast<SHORT>(Origin.Y + screen.cursorRow - 1)});
-  for (uint64_t i = 0; i < events.bells; ++i) {
+  for (uint32_t i = 0; i < events.bells; ++i) {
     DWORD written;
     WriteConsoleW(Out, L"\a", 1, &written, nullptr);
   }
@@ -96,9 +96,17 @@ void BackendStart(TextScreen& screen) {
   // failure report.
   Out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
+  uint8_t startAttr = kDefaultStartAttr;
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (Out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(Out, &info)) {
     Origin = COORD{info.srWindow.Left, info.srWindow.Top};
+    // The console can be read, as the PC's screen can: the run starts in the
+    // attribute under the cursor, blink (here: bright background) cleared.
+    WORD under = 0;
+    DWORD read = 0;
+    if (ReadConsoleOutputAttribute(Out, &under, 1, info.dwCursorPosition, &read) && read == 1) {
+      startAttr = static_cast<uint8_t>(under & 0xFF & ~kBlinkBit);
+    }
     cols = std::min(kMaxCols, info.srWindow.Right - info.srWindow.Left + 1);
     rows = info.srWindow.Bottom - info.srWindow.Top + 1;
     In = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -108,7 +116,7 @@ void BackendStart(TextScreen& screen) {
     Out = INVALID_HANDLE_VALUE;
   }
   SetConsoleCtrlHandler(OnControl, TRUE);
-  screen.Reset(cols, rows, screen.attr);
+  screen.Reset(cols, rows, startAttr);
   ShownKnown = false;
 }
 
