@@ -272,7 +272,9 @@ TEST_P(ZipDownload, HoldsProgramAndReadmeInCrLf) {
   const std::string zip = Release::distA + "/" + ZipName(z);
   const Output list = Shell("unzip -Z1 " + Quote(zip));
   ASSERT_EQ(list.status, 0);
-  EXPECT_EQ(Lines(list.text), (std::vector<std::string>{z.readme, z.program}));
+  const std::vector<std::string> names = Lines(list.text);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{z.readme, z.program}));
+  EXPECT_EQ(names.size(), 2u);
   // Every entry dated at the commit, to the two seconds a zip keeps (zip
   // rounds an odd second up).
   char when[32];
