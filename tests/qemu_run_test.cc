@@ -1,5 +1,6 @@
 // The released ARM programs, run under qemu-user on a pseudo-terminal: the
 // same outcomes, screens, files and exit codes as the native program.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,32 @@ TEST(Qemu, RedirectedStdoutHoldsOnlyTheReport) {
     EXPECT_EQ(run.exitCode, 2) << target.name;
     EXPECT_EQ(run.out, "Runtime error 002 at 0000:0040.\r\n") << target.name;
     EXPECT_TRUE(ScreenMatches(RunScreen("", 9), run.screen)) << target.name;
+  }
+}
+
+// Files longer than 2 GiB open, and their size reads, on the 32-bit system
+// too: file positions are 64-bit on every Linux. (Sparse: no disk is used.)
+TEST(Qemu, FilesLongerThanTwoGibibytes) {
+  constexpr off_t kLong = off_t{3} << 30;
+  for (const Target& target : kTargets) {
+    TempDir dir;
+    Magazine before;
+    before.WriteTo(dir);
+    for (const char* name : {kInfo, kPatch}) {
+      ASSERT_EQ(truncate(dir.Path(name).c_str(), kLong), 0) << name;
+    }
+    const RunResult run = RunProgram(UnderQemu(target, dir));
+    EXPECT_EQ(run.exitCode, 0) << target.name;
+    EXPECT_TRUE(ScreenMatches(RunScreen(kAllDoneLine, 11), run.screen)) << target.name;
+    for (const TableRow& row : kTable) {
+      const int fd = open(dir.Path(row.target).c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      std::string got(row.length, '\0');
+      EXPECT_EQ(pread(fd, got.data(), row.length, row.position), static_cast<ssize_t>(row.length));
+      close(fd);
+      EXPECT_TRUE(got == before.patch.substr(row.source, row.length))
+          << target.name << ": " << row.target << " at " << row.position;
+    }
   }
 }
 
