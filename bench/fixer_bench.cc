@@ -1,7 +1,10 @@
-// Figures for a full run of the fixer on a pseudo-terminal, beside four dd
-// calls that make the same copies, and for PatchBlock alone at lengths that
-// take one chunk or two. Prints; asserts nothing.
-//   fixer-bench PROGRAM PROBE [RUNS]
+// Figures for a full run of the fixer on a pseudo-terminal, beside the floor
+// (bench/floor.c: the same copies and the same terminal writes in a bare C
+// program) and four dd calls that make the same copies; the same against the
+// floor for the aarch64 program under qemu-user when it is given; and for
+// PatchBlock alone at lengths that take one chunk or two. Prints; asserts
+// nothing.
+//   fixer-bench PROGRAM PROBE FLOOR [RUNS [AARCH64_PROGRAM AARCH64_FLOOR]]
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -214,6 +217,57 @@ std::string Command(const std::string& command) {
   return out;
 }
 
+// The run's terminal writes, each as the bytes it sent, from strace's log.
+std::vector<std::string> TerminalWrites(const fs::path& dir, const std::string& program) {
+  const fs::path log = fs::temp_directory_path() / ("fixer-bench-" + std::to_string(getpid()) + ".writes");
+  RunOnPty(dir, {"strace", "-y", "-xx", "-s", "65536", "-e", "trace=write", "-o", log.string(), program});
+  std::vector<std::string> writes;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    // -xx writes the name of the descriptor's file in hex as well.
+    if (!line.starts_with("write(") || line.find("<\\x2f\\x64\\x65\\x76\\x2f\\x74\\x74\\x79>") == std::string::npos) continue;
+    const size_t open = line.find('"'), close = line.find('"', open + 1);
+    std::string bytes;
+    for (size_t i = open + 1; i + 3 < close + 1; i += 4) {
+      bytes += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+    }
+    writes.push_back(bytes);
+  }
+  fs::remove(log);
+  return writes;
+}
+
+struct Side {
+  Spread fixer, floor;
+  long fixerPeak = 0, floorPeak = 0;
+  int fixerExit = -1, floorExit = -1;
+};
+
+// The fixer and the floor in turn, `runs` times each, so that both see the
+// same state of the machine; `prefix` goes before each (an emulator).
+Side SideBySide(const fs::path& dir, const std::vector<std::string>& prefix, const std::string& program,
+                const std::string& floor, const std::vector<std::string>& writes, int runs) {
+  std::vector<std::string> fixerArgv = prefix, floorArgv = prefix;
+  fixerArgv.push_back(program);
+  floorArgv.push_back(floor);
+  floorArgv.insert(floorArgv.end(), writes.begin(), writes.end());
+  std::vector<double> fixerMs, floorMs;
+  Side side;
+  for (int i = 0; i < runs; ++i) {
+    const Run f = RunOnPty(dir, fixerArgv);
+    const Run b = RunOnPty(dir, floorArgv);
+    fixerMs.push_back(f.ms);
+    floorMs.push_back(b.ms);
+    side.fixerExit = f.exitCode;
+    side.floorExit = b.exitCode;
+  }
+  side.fixer = SpreadOf(fixerMs);
+  side.floor = SpreadOf(floorMs);
+  RunOnPty(dir, fixerArgv, &side.fixerPeak);
+  RunOnPty(dir, floorArgv, &side.floorPeak);
+  return side;
+}
+
 // The same four copies as the fixer, with dd.
 constexpr char kDdScript[] =
     "set -e\n"
@@ -226,13 +280,14 @@ constexpr char kDdScript[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: fixer-bench PROGRAM PROBE [RUNS]\n");
+  if (argc != 4 && argc != 5 && argc != 7) {
+    std::fprintf(stderr, "usage: fixer-bench PROGRAM PROBE FLOOR [RUNS [AARCH64_PROGRAM AARCH64_FLOOR]]\n");
     return 2;
   }
   const std::string program = fs::absolute(argv[1]).string();
   const std::string probe = fs::absolute(argv[2]).string();
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 25;
+  const std::string floor = fs::absolute(argv[3]).string();
+  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 25;
   const fs::path work = fs::temp_directory_path() / ("fixer-bench-" + std::to_string(getpid()));
   const fs::path magazine = work / "magazine";
   MakeMagazine(magazine);
@@ -270,9 +325,36 @@ int main(int argc, char** argv) {
   }
   long peak = 0;
   RunOnPty(magazine, {program}, &peak);
-  std::printf("peak resident memory    %ld KiB   (aim: at most 4096)\n", peak);
+  std::printf("peak resident memory    %ld KiB   (aim: at most 1536)\n", peak);
   std::printf("binary size             %ju bytes\n", static_cast<uintmax_t>(fs::file_size(program)));
   std::printf("dynamic dependencies\n%s", Command("ldd '" + program + "' 2>&1 | sed 's/^/    /'").c_str());
+
+  // The floor makes the screen with the fixer's own bytes.
+  const std::vector<std::string> writes = TerminalWrites(magazine, program);
+  std::printf("\n== against the floor (bench/floor.c), %d runs each, in turn\n", runs);
+  const Calls fc = CountCalls(magazine, [&] {
+    std::vector<std::string> a = {floor};
+    a.insert(a.end(), writes.begin(), writes.end());
+    return a;
+  }(), {"FIXING.DAT"}, {"DIR8.DAT", "QUORVA8.EXE"});
+  std::printf("floor's system calls    %d data reads, %d data writes, %d terminal writes, %d others:%s\n",
+              fc.dataReads, fc.dataWrites, fc.terminalWrites, fc.others, Others(fc).c_str());
+  const Side native = SideBySide(magazine, {}, program, floor, writes, runs);
+  std::printf("wall time, fixer        %s  exit %d\n", Show(native.fixer).c_str(), native.fixerExit);
+  std::printf("wall time, floor        %s  exit %d\n", Show(native.floor).c_str(), native.floorExit);
+  std::printf("ratio fixer / floor     %.2f   (aim: at most 1.15)\n", native.fixer.median / native.floor.median);
+  std::printf("peak resident memory    fixer %ld KiB, floor %ld KiB, ratio %.2f\n", native.fixerPeak,
+              native.floorPeak, static_cast<double>(native.fixerPeak) / static_cast<double>(native.floorPeak));
+  if (argc == 7) {
+    const std::string armProgram = fs::absolute(argv[5]).string();
+    const std::string armFloor = fs::absolute(argv[6]).string();
+    std::printf("\n== aarch64 under qemu-aarch64, against its floor, %d runs each, in turn\n", runs);
+    const Side arm = SideBySide(magazine, {"qemu-aarch64"}, armProgram, armFloor, writes, runs);
+    std::printf("exit codes              fixer %d, floor %d\n", arm.fixerExit, arm.floorExit);
+    std::printf("ratio fixer / floor     wall time %.2f, peak resident memory %.2f\n",
+                arm.fixer.median / arm.floor.median,
+                static_cast<double>(arm.fixerPeak) / static_cast<double>(arm.floorPeak));
+  }
 
   std::printf("\n== PatchBlock alone, %d runs each\n", runs);
   std::printf("%8s  %-40s %6s %6s %6s %8s\n", "length", "wall time", "reads", "writes", "other", "peak KiB");
