@@ -21,8 +21,14 @@ void TextScreen::Fill(int from, int to, Cell cell) {
   for (int i = from; i < to; ++i) cells[i] = cell;
 }
 
+void TextScreen::MarkChanged(int top, int bottom) {
+  if (events.changedTop == 0 || top < events.changedTop) events.changedTop = top;
+  if (bottom > events.changedBottom) events.changedBottom = bottom;
+}
+
 void TextScreen::Clear() {
   Fill(0, CellCount(), Cell{kBlank, attr});
+  MarkChanged(1, rows);
   cursorCol = 1;
   cursorRow = 1;
   events.cleared = true;
@@ -60,6 +66,7 @@ void TextScreen::Put(uint8_t byte) {
       return;
     default:
       At(cursorCol, cursorRow) = Cell{byte, attr};
+      MarkChanged(cursorRow, cursorRow);
       if (++cursorCol > cols) {  // the PC wraps at once, not at the next glyph
         cursorCol = 1;
         LineFeed();
@@ -79,6 +86,7 @@ void TextScreen::ScrollUp() {
   const int last = CellCount() - cols;
   for (int i = 0; i < last; ++i) cells[i] = cells[i + cols];
   Fill(last, CellCount(), Cell{kBlank, attr});
+  MarkChanged(1, rows);
   ++scrolledTotal;
   ++events.scrolls;
   if (events.scrollAttrCount == rows) {

@@ -37,6 +37,11 @@ struct ScreenEvents {
   uint8_t scrollAttrs[kScreenRowsMax] = {};
   int scrollAttrCount = 0;
   uint32_t bells = 0;
+  // The rows whose cells may have changed, first to last; 0 for none. A
+  // statement usually touches a row or two, and a backend need look no
+  // further.
+  int changedTop = 0;
+  int changedBottom = 0;
 };
 
 struct TextScreen {
@@ -70,6 +75,7 @@ struct TextScreen {
 
  private:
   void Fill(int from, int to, Cell cell);
+  void MarkChanged(int top, int bottom);
   void LineFeed();
   void ScrollUp();
 };

@@ -64,6 +64,7 @@ void VtRenderer::Reset(int cols, int rows) {
   termCol_ = 0;
   termRow_ = 0;
   pen_ = -1;
+  allUnknown_ = true;
 }
 
 void VtRenderer::MoveTo(int col, int row, std::string& out) {
@@ -161,7 +162,12 @@ void VtRenderer::Render(TextScreen& screen, std::string& out) {
   }
   for (int i = 0; i < events.scrollAttrCount; ++i) ScrollUp(events.scrollAttrs[i], out);
 
-  for (int row = 1; row <= rows_; ++row) {
+  // Only the rows the statement may have changed can differ, unless the
+  // terminal's contents are unknown.
+  const int top = allUnknown_ ? 1 : events.changedTop;
+  const int bottom = allUnknown_ ? rows_ : events.changedBottom;
+  allUnknown_ = false;
+  for (int row = top; row >= 1 && row <= bottom; ++row) {
     for (int col = 1; col <= cols_; ++col) {
       const Cell& cell = screen.At(col, row);
       if (shown_[(row - 1) * cols_ + (col - 1)] == Pack(cell)) continue;

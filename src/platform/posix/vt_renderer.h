@@ -44,5 +44,6 @@ struct VtRenderer {
   int termCol_ = 0;              // 0: unknown
   int termRow_ = 0;
   int pen_ = -1;  // -1: unknown
+  bool allUnknown_ = true;  // nothing shown is known: every row is compared
   TerminalMode mode_ = TerminalMode::kColours16;
 };
