@@ -191,10 +191,53 @@ struct Immutable {
 
 class DosOutcome : public testing::TestWithParam<Outcome> {};
 
+// Where DOSBox's directory mount makes a row into something else. A link to
+// /dev/null is opened as the host file behind it, a plain file that reads as
+// empty and takes every write (DOS itself has no device under a file's name,
+// only its own NUL, CON and the like): FIXING.DAT so is too short (100), and
+// a target so is patched like any file. A FIFO cannot be made at all: DOSBox
+// blocks in its open of one, and the whole emulator stops.
+Outcome OnDosBox(const Outcome& c) {
+  Outcome want = c;
+  if (!c.name.starts_with("Device")) return want;
+  want.readOnly = nullptr;
+  want.bells = 0;
+  if (c.name == "DevicePatch") {
+    want.exitCode = 100;
+    want.lastLine = "Runtime error 100 at 0000:0058.";
+    want.files = Files::kUnchanged;
+  } else {
+    want.exitCode = 0;
+    want.lastLine = kAllDoneLine;
+    want.files = Files::kBothPatched;
+  }
+  return want;
+}
+
+// The files after a run that patched one target and wrote the other into
+// /dev/null: the link is still there, the other target patched.
+std::string CheckDeviceTarget(const TempDir& dir, const Magazine& before, const char* device) {
+  std::string wrong;
+  struct stat info;
+  if (lstat(dir.Path(device).c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    wrong += std::string(device) + " is no longer the link; ";
+  }
+  const char* other = device == kInfo ? kProgram : kInfo;
+  const std::string& otherBefore = other == kInfo ? before.info : before.program;
+  if (ReadFileBytes(dir.Path(other)) != Patched(otherBefore, other, before.patch)) {
+    wrong += std::string(other) + " not patched; ";
+  }
+  if (ReadFileBytes(dir.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
+  return wrong;
+}
+
 // Standard output goes to OUT.TXT, so the report is there and not on the
 // screen: row 9 stays as the clear left it and the cursor stays on it.
 TEST_P(DosOutcome, ScreenFilesExitCodeAndReport) {
-  const Outcome& c = GetParam();
+  if (GetParam().name.starts_with("Fifo")) {
+    GTEST_SKIP() << "not on DOS: DOSBox blocks in its open of a host FIFO and never comes back";
+  }
+  const Outcome c = OnDosBox(GetParam());
   TempDir dir;
   Magazine before;
   before.WriteTo(dir);
@@ -213,7 +256,11 @@ TEST_P(DosOutcome, ScreenFilesExitCodeAndReport) {
   EXPECT_EQ(run.out, ReportLine(c.lastLine));
   EXPECT_EQ(run.dump.bells, c.bells);
   EXPECT_TRUE(VectorsPutBack(run));
-  EXPECT_EQ(CheckFiles(c, dir, before), "");
+  if (c.name == "DeviceInfo" || c.name == "DeviceProgram") {
+    EXPECT_EQ(CheckDeviceTarget(dir, before, c.name == "DeviceInfo" ? kInfo : kProgram), "");
+  } else {
+    EXPECT_EQ(CheckFiles(c, dir, before), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos, DosOutcome, testing::ValuesIn(AllOutcomes()),
@@ -395,9 +442,10 @@ TEST_P(DosFault, EndsAsTheFaultRequires) {
   } else {
     // The bytes DOS took of the short write, and nothing after them.
     Magazine partial = before;
+    partial.info = Patched(before.info, kInfo, before.patch, c.rows);
+    partial.program = Patched(before.program, kProgram, before.patch, c.rows);
     const TableRow& row = kTable[c.rows];
     std::string& target = row.target == kInfo ? partial.info : partial.program;
-    target = Patched(target, row.target, before.patch, c.rows);
     target.replace(row.position, c.partial, before.patch, row.source, c.partial);
     EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == partial.info);
     EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == partial.program);
@@ -425,8 +473,8 @@ TEST(Dos, FloppyThatFillsUpGives101) {
   }
   // What is left, less 20,000 bytes, goes to a filler: the block's 62,424 do not fit.
   const std::string free = dir.Path("free");
-  ASSERT_EQ(Shell("mdir -i '" + image + "' :: | sed -n 's/.* \\([0-9 ]*\\) bytes free.*/\\1/p' | "
-                  "tr -d ' ' > '" + free + "'"),
+  ASSERT_EQ(Shell("mdir -i '" + image + "' :: | sed -n 's/bytes free//p' | tr -cd 0-9 > '" +
+                  free + "'"),
             0);
   const long room = std::atol(ReadFileBytes(free).c_str());
   ASSERT_GT(room, 20000 + 512) << "the magazine does not fit the floppy";

@@ -22,11 +22,12 @@ constexpr char kDumpName[] = "DUMP.TXT";
 constexpr char kOutName[] = "OUT.TXT";
 
 // The machine DOSBox emulates: a VGA card that has mode 7 too, and no sound,
-// which a headless run has nowhere to send.
+// which a headless run has nowhere to send. A fixed speed: "max" starts slow
+// and works its way up, which doubled the time of every run.
 constexpr char kConfig[] =
     "[sdl]\nfullscreen=false\n"
     "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-    "[cpu]\ncore=normal\ncycles=max\n"
+    "[cpu]\ncore=normal\ncycles=fixed 200000\n"
     "[mixer]\nnosound=true\n"
     "[speaker]\npcspeaker=false\n"
     "[autoexec]\n";
