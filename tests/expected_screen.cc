@@ -10,8 +10,9 @@ void PcScreen::Put(int col, int row, const std::string& text, uint8_t attr) {
   }
 }
 
-PcScreen RunScreen(const std::string& lastLine, int cursorRow) {
+PcScreen RunScreen(const std::string& lastLine, int cursorRow, uint8_t clearAttr) {
   PcScreen s;
+  s.attrs.assign(s.attrs.size(), clearAttr);
   s.Put(9, 1, "\xFE Quorvane Magazine Issue 8 Fixer - [QRV-VLK / October 1994] \xFE", 0x0F);
   s.Put(1, 2, std::string(80, '\xC4'), 0x01);
   s.Put(1, 4, "This little code has to be ran into the directory containing your Quorvane Issue",

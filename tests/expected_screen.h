@@ -17,8 +17,9 @@ struct PcScreen {
 };
 
 // Banner and notice, rows 1 to 8; row 9 holds `lastLine` (CP437 bytes) and
-// the cursor ends at column 1 of `cursorRow`.
-PcScreen RunScreen(const std::string& lastLine, int cursorRow);
+// the cursor ends at column 1 of `cursorRow`. The cells the run does not
+// write keep the clear's attribute, the one the screen started with.
+PcScreen RunScreen(const std::string& lastLine, int cursorRow, uint8_t clearAttr = 0x07);
 
 // The write statements of a normal run: the title, 80 of the rule, six of
 // the notice, "All Done !", the last line end.

@@ -96,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(Run, FixerFault, testing::ValuesIn(kFaults),
 // A disk that really fills up while the first block is written.
 TEST(FixerDisk, FullDiskIsAWriteErrorNotASuccess) {
   SmallDisk disk(980 * 1024);
-  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  // Only root can mount one; as root, not managing to is a failure.
+  if (!disk.mounted && geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small file system";
+  ASSERT_TRUE(disk.mounted) << "cannot mount a small tmpfs";
   Magazine before;
   PrepareFullDisk(disk, before);
   RunOptions options;

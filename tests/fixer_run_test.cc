@@ -21,7 +21,6 @@ class FixerOutcome : public testing::TestWithParam<Outcome> {};
 
 TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
   const Outcome& c = GetParam();
-  if (c.readOnly && !CanDropPrivileges() && geteuid() == 0) GTEST_SKIP() << "cannot drop root";
   TempDir dir;
   Magazine before;
   before.WriteTo(dir);
@@ -29,6 +28,7 @@ TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
 
   RunOptions options;
   options.dir = dir.path;
+  // Root opens a read-only file all the same: run such a case as nobody.
   options.asNobody = c.readOnly && CanDropPrivileges();
   const RunResult run = RunProgram(options);
 
@@ -61,6 +61,50 @@ TEST(FixerRun, SecondRunLeavesTheSameBytes) {
   EXPECT_TRUE(ScreenMatches(RunScreen(kAllDoneLine, 11), again.screen));
   EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
   EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
+}
+
+// DOS names know no case: copies of the magazine in lower or mixed case are
+// found as DOS would find them; an exact name wins over a twin in another
+// case, and a name missing in every case is still missing.
+TEST(FixerRun, NamesFoundWithoutRegardToCase) {
+  struct Case {
+    const char* name;
+    std::string info, program, patch;  // the names the files have on disk
+    const char* twin;                  // another file, in another case, or nullptr
+    std::string lastLine;
+    size_t rows;                       // of the table applied
+  };
+  const Case cases[] = {
+      {"LowerCase", "dir8.dat", "quorva8.exe", "fixing.dat", nullptr, kAllDoneLine, 4},
+      {"MixedCase", "Dir8.Dat", "Quorva8.Exe", "Fixing.Dat", nullptr, kAllDoneLine, 4},
+      {"ExactBesideTwin", kInfo, kProgram, kPatch, "dir8.dat", kAllDoneLine, 4},
+      {"InfoMissingInEveryCase", "", kProgram, kPatch, "dir8.dat.old", kWrongDirectoryLine, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Magazine before;
+    if (!c.info.empty()) WriteFileBytes(dir.Path(c.info), before.info);
+    WriteFileBytes(dir.Path(c.program), before.program);
+    WriteFileBytes(dir.Path(c.patch), before.patch);
+    const std::string twin = RandomBytes(before.info.size(), 9);
+    if (c.twin) WriteFileBytes(dir.Path(c.twin), twin);
+    RunOptions options;
+    options.dir = dir.path;
+    const RunResult run = RunProgram(options);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(ScreenMatches(RunScreen(c.lastLine, 11), run.screen));
+    if (!c.info.empty()) {
+      EXPECT_TRUE(ReadFileBytes(dir.Path(c.info)) ==
+                  Patched(before.info, kInfo, before.patch, c.rows));
+    }
+    EXPECT_TRUE(ReadFileBytes(dir.Path(c.program)) ==
+                Patched(before.program, kProgram, before.patch, c.rows));
+    EXPECT_TRUE(ReadFileBytes(dir.Path(c.patch)) == before.patch);
+    if (c.twin) {
+      EXPECT_TRUE(ReadFileBytes(dir.Path(c.twin)) == twin) << "the twin was touched";
+    }
+  }
 }
 
 // Standard output carries the report and nothing else; the screen is still

@@ -11,7 +11,9 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,7 +22,8 @@
 #include "platform/hosted/cp437.h"
 
 const std::string& ProgramPath() {
-  static const std::string path = QUORVA8_FIX_PATH;
+  // QUORVA8_FIX runs the same tests against another build (the release one).
+  static const std::string path = getenv("QUORVA8_FIX") ? getenv("QUORVA8_FIX") : QUORVA8_FIX_PATH;
   return path;
 }
 
@@ -95,6 +98,7 @@ TermScreen ReadScreen(VTerm* vt, int cols, int rows) {
   if (chdir(options.dir.c_str()) != 0) ChildFail("chdir");
   if (outFd >= 0 && dup2(outFd, STDOUT_FILENO) < 0) ChildFail("dup2 stdout");
   if (dup2(errFd, STDERR_FILENO) < 0) ChildFail("dup2 stderr");
+  for (int sig : options.ignored) signal(sig, SIG_IGN);
   if (options.terminal == Terminal::kPty && options.cols > 0) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options.cols);
@@ -117,8 +121,65 @@ TermScreen ReadScreen(VTerm* vt, int cols, int rows) {
       ChildFail("drop privileges");
     }
   }
+  for (int fd : options.closed) close(fd);
   execvp(argv[0], argv.data());
   ChildFail("exec");
+}
+
+// The job shell, as the terminal's session leader: see RunOptions::jobShell.
+// It reports to the test through `reportFd`: exit code, signal, whether the
+// program stopped and the terminal echoed meanwhile, and the keys left.
+[[noreturn]] void RunJobShell(const RunOptions& options, int outFd, int errFd, int reportFd) {
+  signal(SIGTTOU, SIG_IGN);  // a shell hands the terminal back and forth
+  const pid_t child = fork();
+  if (child < 0) ChildFail("fork");
+  if (child == 0) {
+    close(reportFd);
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_DFL);
+    ExecChild(options, outFd, errFd);
+  }
+  setpgid(child, child);
+  tcsetpgrp(STDIN_FILENO, child);
+  int status = 0;
+  bool stopped = false, echoWhileStopped = false;
+  for (;;) {
+    if (waitpid(child, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      ChildFail("waitpid");
+    }
+    if (!WIFSTOPPED(status)) break;
+    stopped = true;
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    termios now;
+    if (tcgetattr(STDIN_FILENO, &now) == 0) echoWhileStopped = (now.c_lflag & ECHO) != 0;
+    const std::string scribble = JobShellScribble();
+    if (write(STDOUT_FILENO, scribble.data(), scribble.size()) < 0) ChildFail("write");
+    tcsetpgrp(STDIN_FILENO, child);
+    kill(-child, SIGCONT);
+  }
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+  // What is still typed ahead: readable as it stands once the line is not
+  // waited for; the settings go back as they were afterwards.
+  std::string left;
+  termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) == 0) {
+    termios now = saved;
+    now.c_lflag &= ~ICANON;
+    now.c_cc[VMIN] = 0;
+    now.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &now);
+    char buf[256];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) left.assign(buf, static_cast<size_t>(n));
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  }
+  const std::string report = std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + " " +
+                             std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0) + " " +
+                             std::to_string(stopped) + " " + std::to_string(echoWhileStopped) +
+                             " " + left;
+  if (write(reportFd, report.data(), report.size()) < 0) ChildFail("report");
+  _exit(0);
 }
 
 void Drain(int& fd, std::string& into) {
@@ -161,11 +222,19 @@ VTerm* NewEmulator(int rows, int cols, int* bells) {
 
 bool CanDropPrivileges() { return geteuid() == 0; }
 
+std::string JobShellScribble() {
+  std::string text = "\r\n[1]+  Stopped                 quorva8-fix\r\n";
+  for (int i = 1; i <= 30; ++i) text += "$ echo " + std::to_string(i) + "\r\n" + std::to_string(i) + "\r\n";
+  return text + "$ fg\r\nquorva8-fix\r\n";
+}
+
 RunResult RunProgram(const RunOptions& options) {
   int outPipe[2] = {-1, -1};
   int errPipe[2];
   if (options.stdoutTo == Stdout::kPipe && pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int reportPipe[2] = {-1, -1};
+  if (options.jobShell && pipe2(reportPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
 
   if (options.asNobody) ProgramCopyForAll();  // made once, before any fork
   int master = -1;
@@ -186,27 +255,33 @@ RunResult RunProgram(const RunOptions& options) {
       dup2(null, STDIN_FILENO);
       if (options.stdoutTo == Stdout::kTerminal) dup2(null, STDOUT_FILENO);
     }
+    if (options.jobShell) RunJobShell(options, outPipe[1], errPipe[1], reportPipe[1]);
     ExecChild(options, outPipe[1], errPipe[1]);
   }
   if (outPipe[1] >= 0) close(outPipe[1]);
   close(errPipe[1]);
+  if (reportPipe[1] >= 0) close(reportPipe[1]);
+  std::string report;
 
   RunResult result;
   VTerm* vt = NewEmulator(options.rows, options.cols, &result.bells);
   int outFd = outPipe[0];
   int errFd = errPipe[0];
+  int reportFd = reportPipe[0];
   bool typedYet = options.typed.empty();
+  bool typedAfterContinue = options.afterContinueTyped.empty();
   std::string seen;  // terminal output, for the trigger
+  std::string seenAfterContinue;  // from the end of the job shell's scribble on
   const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  while (master >= 0 || outFd >= 0 || errFd >= 0) {
+  while (master >= 0 || outFd >= 0 || errFd >= 0 || reportFd >= 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       result.timedOut = true;
       kill(pid, SIGKILL);
       break;
     }
-    pollfd fds[3];
+    pollfd fds[4];
     int n = 0;
-    for (int fd : {master, outFd, errFd}) {
+    for (int fd : {master, outFd, errFd, reportFd}) {
       if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
     }
     if (poll(fds, n, 100) < 0 && errno != EINTR) break;
@@ -221,12 +296,34 @@ RunResult RunProgram(const RunOptions& options) {
           if (!typedYet) {
             seen.append(buf, static_cast<size_t>(got));
             if (seen.find(options.typeWhenSeen) != std::string::npos) {
+              if (options.pauseBeforeTyping) usleep(300 * 1000);
+              termios now;
+              if (tcgetattr(master, &now) == 0) result.lflagWhenTyped = now.c_lflag;
               typedYet = write(master, options.typed.data(), options.typed.size()) ==
                          static_cast<ssize_t>(options.typed.size());
             }
+          } else if (!typedAfterContinue) {
+            static const std::string kScribbleEnd = "$ fg";  // the line discipline adds CRs
+            seenAfterContinue.append(buf, static_cast<size_t>(got));
+            const size_t from = seenAfterContinue.find(kScribbleEnd);
+            if (from != std::string::npos &&
+                seenAfterContinue.find(options.afterContinueTypeWhenSeen, from) != std::string::npos) {
+              typedAfterContinue =
+                  write(master, options.afterContinueTyped.data(), options.afterContinueTyped.size()) ==
+                  static_cast<ssize_t>(options.afterContinueTyped.size());
+            }
           }
         } else if (got == 0 || errno != EINTR) {
-          // Linux says EIO once the last slave is closed: end of output.
+          // Linux says EIO once the last slave is closed: end of output, once
+          // the program has ended. Before that the program may only have
+          // closed its standard descriptors; it will open the terminal
+          // again, which must not have been hung up meanwhile.
+          siginfo_t info{};
+          if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+              info.si_pid == 0) {
+            usleep(1000);
+            continue;
+          }
           termios after;
           if (tcgetattr(master, &after) == 0) result.echoAfter = (after.c_lflag & ECHO) != 0;
           close(master);
@@ -236,16 +333,34 @@ RunResult RunProgram(const RunOptions& options) {
         Drain(outFd, result.out);
       } else if (fds[i].fd == errFd) {
         Drain(errFd, result.err);
+      } else if (fds[i].fd == reportFd) {
+        Drain(reportFd, report);
       }
     }
   }
-  for (int fd : {master, outFd, errFd}) {
+  for (int fd : {master, outFd, errFd, reportFd}) {
     if (fd >= 0) close(fd);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (options.jobShell) {
+    // The program's own ending, as its shell saw it.
+    const size_t at = [&] {
+      size_t spaces = 0, i = 0;
+      for (; i < report.size() && spaces < 4; ++i) spaces += report[i] == ' ';
+      return i;
+    }();
+    int stopped = 0, echo = 0;
+    if (std::sscanf(report.c_str(), "%d %d %d %d", &result.exitCode, &result.signal, &stopped,
+                    &echo) != 4) {
+      result.exitCode = -1;
+    }
+    result.stopped = stopped != 0;
+    result.echoWhileStopped = echo != 0;
+    result.leftTyped = report.substr(std::min(at, report.size()));
+  }
   result.screen = ReadScreen(vt, options.cols, options.rows);
   vterm_free(vt);
   return result;

@@ -40,6 +40,21 @@ struct RunOptions {
   // Once the screen shows `when`, these bytes are typed on the keyboard.
   std::string typeWhenSeen;
   std::string typed;
+  // Then the terminal's output is left unread for a moment before typing, so
+  // that what the program wrote waits in the terminal's queue.
+  bool pauseBeforeTyping = false;
+  // Standard descriptors the parent leaves closed, and signals it ignores.
+  std::vector<int> closed;
+  std::vector<int> ignored;
+  // Run under a small job-control shell on the terminal: the program in a
+  // process group of its own in the foreground. When it stops (Ctrl-Z), the
+  // shell takes the terminal, writes over the screen as a shell does, and
+  // continues it in the foreground; after it ends, the shell reads what was
+  // typed and is still waiting. `afterContinueTypeWhenSeen`/`afterContinueTyped`:
+  // more keys, once the screen shows that after the continue.
+  bool jobShell = false;
+  std::string afterContinueTypeWhenSeen;
+  std::string afterContinueTyped;
 };
 
 struct RunResult {
@@ -52,7 +67,19 @@ struct RunResult {
   int bells = 0;
   bool echoAfter = false;  // the terminal echoes again after the run
   int bytesToTerminal = 0;
+  // With jobShell: whether the program stopped, whether the terminal echoed
+  // while it was stopped, and the keys still waiting after it ended.
+  // The terminal's local flags (termios c_lflag) when the keys were typed.
+  unsigned lflagWhenTyped = 0;
+  bool stopped = false;
+  bool echoWhileStopped = false;
+  std::string leftTyped;
 };
+
+// What the job shell writes over the screen while the program is stopped,
+// ending with its prompt: enough lines to scroll everything off a 25-row
+// screen.
+std::string JobShellScribble();
 
 struct VTerm;
 // A libvterm terminal set up the way these tests need it (UTF-8, screen reset

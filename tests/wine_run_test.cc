@@ -127,11 +127,15 @@ testing::AssertionResult ConsoleMatches(PcScreen want, const std::string& probeO
                                      << rows;
 }
 
-RunOptions UnderWine(const TempDir& dir, bool sendCtrlC = false) {
+RunOptions UnderWine(const TempDir& dir, bool sendCtrlC = false, const std::string& startAttr = "") {
   RunOptions options;
   options.dir = dir.path;
   options.wrapper = {"wine", kProbeExe};
   if (sendCtrlC) options.wrapper.push_back("--ctrl-c");
+  if (!startAttr.empty()) {
+    options.wrapper.push_back("--attr");
+    options.wrapper.push_back(startAttr);
+  }
   options.program = WindowsPath(kFixExe);
   return options;
 }
@@ -186,6 +190,16 @@ TEST(Windows, SecondRunLeavesTheSameBytes) {
   EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
 }
 
+// The console can be read: the run starts in the attribute under the
+// cursor, blink (a bright background there) cleared, and the clear keeps it.
+TEST(Windows, StartAttributeIsTheConsoles) {
+  TempDir dir;
+  Magazine().WriteTo(dir);
+  const RunResult run = RunProgram(UnderWine(dir, false, "9E"));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(ConsoleMatches(RunScreen(kAllDoneLine, 11, 0x1E), run.err));
+}
+
 TEST(Windows, RedirectedStdoutHoldsOnlyTheReport) {
   TempDir dir;
   Magazine().WriteTo(dir);
@@ -217,7 +231,9 @@ TEST(Windows, WithoutConsoleWritesPlainLinesToStderr) {
 
 TEST(Windows, FullDiskIsAWriteErrorNotASuccess) {
   SmallDisk disk(980 * 1024);
-  if (!disk.mounted) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  // Only root can mount one; as root, not managing to is a failure.
+  if (!disk.mounted && geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small file system";
+  ASSERT_TRUE(disk.mounted) << "cannot mount a small tmpfs";
   Magazine before;
   PrepareFullDisk(disk, before);
   const RunResult run = RunProgram(UnderWine(disk.dir));

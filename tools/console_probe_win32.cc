@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,18 @@ bool ReadWindow(HANDLE out, CONSOLE_SCREEN_BUFFER_INFO& info, std::vector<CHAR_I
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool sendBreak = argc == 3 && std::string(argv[1]) == "--ctrl-c";
-  if (argc != (sendBreak ? 3 : 2)) {
-    Print("usage: console-probe [--ctrl-c] PROGRAM\n");
+  int arg = 1;
+  const bool sendBreak = arg < argc && std::string(argv[arg]) == "--ctrl-c";
+  arg += sendBreak;
+  // --attr XX: the whole console in this attribute first, as a previous
+  // program may have left it.
+  int startAttr = -1;
+  if (arg + 1 < argc && std::string(argv[arg]) == "--attr") {
+    startAttr = static_cast<int>(std::strtoul(argv[arg + 1], nullptr, 16));
+    arg += 2;
+  }
+  if (arg != argc - 1) {
+    Print("usage: console-probe [--ctrl-c] [--attr XX] PROGRAM\n");
     return 120;
   }
   SetConsoleCtrlHandler(IgnoreControl, TRUE);
@@ -43,6 +53,14 @@ int main(int argc, char** argv) {
   if (out == INVALID_HANDLE_VALUE) {
     Print("console-probe: no console\n");
     return 121;
+  }
+  if (startAttr >= 0) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(out, &info)) return 124;
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    DWORD done;
+    FillConsoleOutputAttribute(out, static_cast<WORD>(startAttr), cells, COORD{0, 0}, &done);
+    SetConsoleTextAttribute(out, static_cast<WORD>(startAttr));
   }
   std::string command = std::string("\"") + argv[argc - 1] + "\"";
   STARTUPINFOA startup{};

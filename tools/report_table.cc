@@ -3,6 +3,7 @@
 //   report-table man TEMPLATE TSV OUT        fill @REPORT_TABLE@ of TEMPLATE
 //   report-table readme README TSV [check]   rewrite (or only check) the
 //                                            README's block between markers
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -32,8 +33,14 @@ std::vector<Row> ReadRows(const std::string& path) {
     Row row;
     std::istringstream fields(line);
     for (std::string field; std::getline(fields, field, '\t');) row.push_back(field);
-    if (row.size() != 4) throw std::runtime_error("want 4 fields: " + line);
-    rows.push_back(row);
+    if (row.size() != 5) throw std::runtime_error("want 5 fields: " + line);
+    row.erase(row.begin() + 1);  // the constant's name is the program's, not the reader's
+    // Places that mean the same to a reader (the screen writes) share a row.
+    if (!rows.empty() && std::equal(row.begin() + 1, row.end(), rows.back().begin() + 1)) {
+      rows.back()[0] += ", " + row[0];
+    } else {
+      rows.push_back(row);
+    }
   }
   return rows;
 }

@@ -2,17 +2,10 @@
 
 #include "platform/dos_codes.h"
 #include "platform/io_status.h"
+#include "report_locations.h"
 
 FileVar PatchSource;
 FileVar PatchTarget;
-
-namespace {
-
-constexpr CodeLocation kAtSeekTarget{0x0000, 0x0100};
-constexpr CodeLocation kAtReadSource{0x0000, 0x0108};
-constexpr CodeLocation kAtWriteTarget{0x0000, 0x0110};
-
-}  // namespace
 
 void PatchBlock(uint32_t position, uint16_t length) {
   SeekFile(PatchTarget, position);

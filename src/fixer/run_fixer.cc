@@ -5,6 +5,7 @@
 #include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/io_status.h"
+#include "report_locations.h"
 #include "screen/title_banner.h"
 
 namespace {
@@ -19,23 +20,6 @@ constexpr char kGreeting[] =
     "                                       Happy Reading... [Quorvane-Velkran]";
 constexpr char kAllDone[] = "All Done !";
 constexpr char kWrongDirectory[] = "\a" "It seems you are not in the good directory...";
-
-constexpr CodeLocation kAtNoticeGap{0x0000, 0x0010};
-constexpr CodeLocation kAtNoticeFirst{0x0000, 0x0018};
-constexpr CodeLocation kAtNoticeSecond{0x0000, 0x0020};
-constexpr CodeLocation kAtNoticeEnd{0x0000, 0x0028};
-constexpr CodeLocation kAtGreeting{0x0000, 0x0030};
-constexpr CodeLocation kAtGreetingEnd{0x0000, 0x0038};
-constexpr CodeLocation kAtOpenPatch{0x0000, 0x0040};
-constexpr CodeLocation kAtSeekPatch{0x0000, 0x0048};
-constexpr CodeLocation kAtWrongDirectory{0x0000, 0x0050};
-constexpr CodeLocation kAtPatchSize{0x0000, 0x0058};
-constexpr CodeLocation kAtCloseInfo{0x0000, 0x0060};
-constexpr CodeLocation kAtOpenProgram{0x0000, 0x0068};
-constexpr CodeLocation kAtCloseProgram{0x0000, 0x0070};
-constexpr CodeLocation kAtAllDone{0x0000, 0x0078};
-constexpr CodeLocation kAtClosePatch{0x0000, 0x0080};
-constexpr CodeLocation kAtLastLine{0x0000, 0x0088};
 
 // Nothing of the magazine is touched unless every block is there to copy.
 void RequireWholePatchData() {

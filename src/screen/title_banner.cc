@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/io_status.h"
+#include "report_locations.h"
 
 namespace {
 
@@ -16,9 +17,6 @@ constexpr uint8_t kBlack = 0;
 constexpr uint8_t kBlue = 1;
 constexpr uint8_t kLightGrey = 7;
 constexpr uint8_t kWhite = 15;
-
-constexpr CodeLocation kAtCenteredLine{0x0001, 0x0010};
-constexpr CodeLocation kAtRule{0x0001, 0x0018};
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // The console on DOS: the text screen's own memory, written directly, and the
 // hardware cursor through the BIOS. Only the cells that differ from what the
 // screen shows are written. Ctrl-Break comes through the BIOS's int 1Bh.
+#include <string.h>
+
 #include "platform/console_backend.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_interrupts.h"
@@ -25,6 +27,12 @@ uint16_t VideoSegment = kColourTextSegment;
 uint16_t PageStart = 0;
 uint16_t VideoCols = 0;  // the row stride in video memory
 uint8_t Page = 0;
+
+// What the text screen's memory holds, cell by cell as the model numbers
+// them. Video memory is slow to read (under DOSBox a read costs microseconds,
+// and a statement compared the whole screen): it is read once at the start,
+// and during the run nothing but this program writes it.
+Cell Shown[kScreenColsMax * kScreenRowsMax];
 
 bool IsTextMode(uint8_t mode) { return mode <= kLastColourTextMode || mode == kMonoTextMode; }
 
@@ -57,6 +65,14 @@ void BackendStart(TextScreen& screen) {
     attr = uint8_t(attr & ~kBlinkBit);
   }
   screen.Reset(VideoCols, rows, attr);
+
+  dos::SetFs(VideoSegment);
+  for (int row = 1; row <= screen.rows; ++row) {
+    for (int col = 1; col <= screen.cols; ++col) {
+      const uint16_t word = dos::FsReadWord(CellOffset(col, row));
+      Shown[(row - 1) * screen.cols + (col - 1)] = Cell{uint8_t(word), uint8_t(word >> 8)};
+    }
+  }
   dos::HookBreak();
 }
 
@@ -64,11 +80,17 @@ void BackendPresent(TextScreen& screen) {
   const uint32_t bells = screen.TakeEvents().bells;
   dos::SetFs(VideoSegment);
   for (int row = 1; row <= screen.rows; ++row) {
+    // Most statements change a row or two: skip the rest in one compare.
+    const int rowStart = (row - 1) * screen.cols;
+    if (memcmp(&screen.cells[rowStart], &Shown[rowStart], screen.cols * sizeof(Cell)) == 0) {
+      continue;
+    }
     for (int col = 1; col <= screen.cols; ++col) {
       const Cell cell = screen.At(col, row);
-      const uint16_t word = uint16_t(cell.ch | cell.attr << 8);
-      const uint16_t at = CellOffset(col, row);
-      if (dos::FsReadWord(at) != word) dos::FsWriteWord(at, word);
+      Cell& shown = Shown[(row - 1) * screen.cols + (col - 1)];
+      if (cell == shown) continue;
+      dos::FsWriteWord(CellOffset(col, row), uint16_t(cell.ch | cell.attr << 8));
+      shown = cell;
     }
   }
   dos::SetCursor(Page, uint8_t(screen.cursorRow - 1), uint8_t(screen.cursorCol - 1));

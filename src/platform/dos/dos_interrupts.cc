@@ -19,7 +19,10 @@ void DosCriticalHandler();
 //  - int 1Bh (called by the BIOS keyboard handler) notes the break; not
 //    chaining to the old handler keeps DOS from turning it into a Ctrl-C.
 //  - int 24h: DI's low byte is the device error; AL = 3 answers "fail", so
-//    the int 21h call returns with carry (DOS 3.1 and later).
+//    the int 21h call returns with carry (DOS 3.1 and later). Where DOS
+//    does not allow "fail" it would take it as "abort" and end the program
+//    behind the run's back: "ignore" is answered then, and the error noted
+//    all the same.
 //  - int 23h is called by DOS from inside one of its calls, with the
 //    program's own stack but any DS (a read or write runs with DS = the
 //    buffer's segment): set DS = ES = CS and leave through C++, which never
@@ -39,7 +42,13 @@ DosCriticalHandler:
     movb %al, %cs:DosCriticalCode
     movb $1, %cs:DosCriticalNoted
     popw %ax
-    movb $3, %al
+    testb $0x08, %ah              # "fail" allowed?
+    jnz 1f
+    testb $0x20, %ah              # else "ignore", so that DOS does not abort
+    jz 1f
+    movb $0, %al
+    iretw
+1:  movb $3, %al
     iretw
 
     .globl DosCtrlCHandler

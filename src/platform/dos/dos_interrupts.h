@@ -22,8 +22,9 @@ bool TakeBreak();
 // the program ends at once with `exitCode`.
 void HookCtrlC(uint8_t exitCode);
 
-// int 24h, a critical (device) error: DOS is told to fail the call, and the
-// device error number is noted for the call's caller.
+// int 24h, a critical (device) error: DOS is told to fail the call (or to
+// ignore the error where it does not allow that), and the device error
+// number is noted for the call's caller.
 void HookCriticalError();
 // Forgets a critical error noted earlier: call before the DOS call it is for.
 void ClearCriticalError();

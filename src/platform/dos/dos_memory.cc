@@ -30,13 +30,25 @@ void* memmove(void* dst, const void* src, size_t n) {
   return dst;
 }
 
+// String instructions, four bytes at a time where they can: under an
+// emulator one of them costs far less than a loop of several.
 int memcmp(const void* a, const void* b, size_t n) {
-  const unsigned char* x = static_cast<const unsigned char*>(a);
-  const unsigned char* y = static_cast<const unsigned char*>(b);
-  for (; n != 0; --n, ++x, ++y) {
-    if (*x != *y) return *x - *y;
+  bool equal = true;
+  size_t words = n / 4;
+  if (words != 0) {
+    asm volatile("repe cmpsl" : "=@cce"(equal), "+S"(a), "+D"(b), "+c"(words) : : "memory");
   }
-  return 0;
+  if (equal) {
+    n %= 4;
+  } else {  // the difference is in the last four bytes compared
+    a = static_cast<const char*>(a) - 4;
+    b = static_cast<const char*>(b) - 4;
+    n = 4;
+  }
+  if (n == 0) return 0;
+  asm volatile("repe cmpsb" : "=@cce"(equal), "+S"(a), "+D"(b), "+c"(n) : : "memory");
+  if (equal) return 0;
+  return static_cast<const unsigned char*>(a)[-1] - static_cast<const unsigned char*>(b)[-1];
 }
 
 void* memchr(const void* s, int c, size_t n) {

@@ -21,16 +21,19 @@ constexpr uint16_t kDosInvalidFunction = 1;
 
 uint16_t Handle(const FileVar& file) { return uint16_t(file.handle); }
 
-uint16_t FailureCode(uint16_t dosError) {
+// The code of a call that failed, or 0: 150 + the device error when the
+// critical-error handler saw one during it, else DOS's own error code.
+uint16_t FailureCode(dos::Result result) {
   uint8_t deviceError;
   if (dos::TakeCriticalError(&deviceError)) return uint16_t(kDosCriticalBase + deviceError);
-  return dosError;
+  return result.failed ? result.ax : 0;
 }
 
 // True when the call failed; its code is then in the status.
 bool Failed(dos::Result result) {
-  if (!result.failed) return false;
-  SetIoStatus(FailureCode(result.ax));
+  const uint16_t code = FailureCode(result);
+  if (code == 0) return false;
+  SetIoStatus(code);
   return true;
 }
 
@@ -100,12 +103,13 @@ void CloseFile(FileVar& file) {
   uint16_t code = 0;
   if (file.written) {
     dos::ClearCriticalError();
-    const dos::Result committed = dos::Commit(Handle(file));
-    if (committed.failed && committed.ax != kDosInvalidFunction) code = FailureCode(committed.ax);
+    dos::Result committed = dos::Commit(Handle(file));
+    if (committed.failed && committed.ax == kDosInvalidFunction) committed.failed = false;
+    code = FailureCode(committed);
   }
   dos::ClearCriticalError();
-  const dos::Result closed = dos::Close(Handle(file));
-  if (closed.failed && code == 0) code = FailureCode(closed.ax);
+  const uint16_t closeCode = FailureCode(dos::Close(Handle(file)));
+  if (code == 0) code = closeCode;
   file.open = false;
   file.handle = -1;
   if (code != 0) SetIoStatus(code);
