@@ -144,6 +144,12 @@ testing::AssertionResult ScreenIs(const PcScreen& want, const DosRunResult& run)
                                      << rows;
 }
 
+std::string FarHex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%04X:%04X", unsigned(v >> 16), unsigned(v & 0xFFFF));
+  return text;
+}
+
 // Every vector as it was before the child, when it called DOS to end; and
 // int 1Bh, which DOS does not put back itself, still so after the end.
 testing::AssertionResult VectorsPutBack(const DosRunResult& run) {
@@ -155,8 +161,8 @@ testing::AssertionResult VectorsPutBack(const DosRunResult& run) {
     if (at == run.dump.vectors.end()) return testing::AssertionFailure() << "no vector " << number;
     const auto& [before, atExit, after] = at->second;
     if (atExit != before || after != before) {
-      wrong << std::hex << "int " << number << ": " << before << " before, " << atExit
-            << " at the end, " << after << " after; ";
+      wrong << "int " << FarHex(uint32_t(number)).substr(7) << ": " << FarHex(before) << " before, "
+            << FarHex(atExit) << " at the end, " << FarHex(after) << " after; ";
     }
   }
   if (wrong.str().empty()) return testing::AssertionSuccess();
