@@ -202,7 +202,8 @@ class DosOutcome : public testing::TestWithParam<Outcome> {};
 // empty and takes every write (DOS itself has no device under a file's name,
 // only its own NUL, CON and the like): FIXING.DAT so is too short (100), and
 // a target so is patched like any file. A FIFO cannot be made at all: DOSBox
-// blocks in its open of one, and the whole emulator stops.
+// opens it as a file, and its first read or write of it waits on the pipe for
+// ever, the whole emulator with it.
 Outcome OnDosBox(const Outcome& c) {
   Outcome want = c;
   if (!c.name.starts_with("Device")) return want;
@@ -241,7 +242,8 @@ std::string CheckDeviceTarget(const TempDir& dir, const Magazine& before, const 
 // screen: row 9 stays as the clear left it and the cursor stays on it.
 TEST_P(DosOutcome, ScreenFilesExitCodeAndReport) {
   if (GetParam().name.starts_with("Fifo")) {
-    GTEST_SKIP() << "not on DOS: DOSBox blocks in its open of a host FIFO and never comes back";
+    GTEST_SKIP() << "not on DOS: DOSBox reads and writes a host FIFO as a file and waits on it "
+                    "for ever";
   }
   const Outcome c = OnDosBox(GetParam());
   TempDir dir;
@@ -389,6 +391,10 @@ const Fault kFaults[] = {
     {"CriticalOpenProgram", "F=3D N=3 K=X E=2", 152, Report(152, "0068"), 0, "", 9, 3, 0, 0},
     {"CriticalReadFault", "F=3F N=1 K=X E=B", 161, Report(161, "0108"), 0, "", 9, 0, 0, 0},
     {"CriticalWriteFault", "F=40 N=2 K=X E=A", 160, Report(160, "0110"), 0, "", 9, 1, 0, 0},
+    // Where DOS allows no "fail", "ignore" must be answered (DOS would take
+    // "fail" as "abort" and end the program): the write still counts as failed.
+    {"CriticalWriteFaultFailNotAllowed", "F=40 N=2 K=X E=A R=30", 160, Report(160, "0110"), 0, "",
+     9, 1, 0, 0},
     {"CriticalCommitInfo", "F=68 N=1 K=X E=A", 160, Report(160, "0060"), 0, "", 9, 3, 0, 0},
     {"CriticalCloseProgram", "F=3E N=2 K=X E=C", 162, Report(162, "0070"), 0, "", 9, 4, 0, 0},
     {"CriticalClosePatchAfterAllDone", "F=3E N=3 K=X E=C", 162, Report(162, "0080"), 0,
@@ -433,8 +439,11 @@ TEST_P(DosFault, EndsAsTheFaultRequires) {
   ASSERT_TRUE(run.dumped) << run.log;
   ASSERT_TRUE(run.dump.injected) << "the chosen call never came";
   EXPECT_FALSE(run.dump.noCtrlCHandler) << "the run has no int 23h handler of its own";
-  if (std::string(c.args).find("K=X") != std::string::npos) {
-    EXPECT_EQ(run.dump.criticalAnswer, 3) << "the critical-error handler must answer fail";
+  const std::string args = c.args;
+  if (args.find("K=X") != std::string::npos) {
+    const bool failAllowed = args.find("R=") == std::string::npos;
+    EXPECT_EQ(run.dump.criticalAnswer, failAllowed ? 3 : 0)
+        << "the critical-error handler must answer fail, or ignore where fail is not allowed";
   }
   EXPECT_EQ(run.dump.exitCode, c.exitCode);
   EXPECT_EQ(run.out, c.report);

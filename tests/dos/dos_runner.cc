@@ -5,7 +5,7 @@
 // the run left into a dump file for the host to read.
 //
 //   DOSRUN [M=mode] [L] [A=attr] [U=attr] [T=keys] [F=fn] [N=n] [K=kind]
-//          [E=num] [S=count] [O=dump] CHILD
+//          [E=num] [R=bits] [S=count] [O=dump] CHILD
 //
 // All numbers are hexadecimal except N and T. M sets a video mode (default
 // 3), L then loads the 8x8 font (80x50 after mode 3), A fills every cell of
@@ -14,8 +14,10 @@
 // ahead. F is the int 21h function (or 10xx: int 10h function xx) whose
 // N-th call gets K: B raise int 1Bh (Ctrl-Break) first, C raise int 23h as
 // DOS does on Ctrl-C, X call the child's int 24h with device error E and
-// fail the call as it answers, F fail the call with DOS error E, S let at
-// most S bytes through (a short read or write). Calls of 3Eh, 3Fh, 40h,
+// fail the call as it answers (R: the answers int 24h may give, AH bits
+// 3-5, default 38: fail, retry, ignore; "ignore" of a read or write moves
+// nothing and claims it all, as DOS may), F fail the call with DOS error E,
+// S let at most S bytes through (a short read or write). Calls of 3Eh, 3Fh, 40h,
 // 42h and 68h on the standard handles 0 to 4 are not counted. The child's
 // standard output is the runner's, so "DOSRUN ... > OUT.TXT" captures it;
 // the runner itself writes nothing there.
@@ -44,6 +46,7 @@ struct Options {
   uint16_t n = 1;
   char kind = 0;
   uint16_t error = 0;
+  uint8_t allowed = 0x38;  // int 24h AH: fail (08h), retry (10h), ignore (20h)
   uint16_t shortCount = 0;
   char dump[16] = "DUMP.TXT";
   char child[64] = {};
@@ -206,7 +209,18 @@ Hook21:
     je 4f
     cmpb $2, %cs:hook_answer
     je 5f
-    jmp .Lchain                     # retry or ignore: the call goes ahead
+    cmpb $0, %cs:hook_answer
+    jne .Lchain                     # retry: the call goes ahead
+    cmpb $0x3f, %ah
+    je 7f
+    cmpb $0x40, %ah
+    jne .Lchain
+7:  movw %cx, %ax                   # ignore: nothing moved, all claimed
+    pushw %bp
+    movw %sp, %bp
+    andw $0xFFFE, 6(%bp)
+    popw %bp
+    iretw
 4:  movw $0x53, %ax                 # fail: DOS's "fail on int 24h"
     jmp .Lfail_ax
 5:  movw $0x4c00, %ax               # abort: DOS ends the program
@@ -337,7 +351,7 @@ extern "C" uint16_t HookDecide() {
       }
       return kCtrlC;
     case 'X':
-      hook_crit_ah = uint8_t(0x38 | 0x06 | (fn == 0x40 ? 1 : 0));  // fail, retry, ignore; data; write
+      hook_crit_ah = uint8_t(Opt.allowed | 0x06 | (fn == 0x40 ? 1 : 0));  // the data area; a write
       child24 = ReadVector(0x24);
       return kCritical;
     case 'F':
@@ -411,6 +425,7 @@ void ParseCommandLine() {
       case 'N': Opt.n = Number(value, 10); break;
       case 'K': Opt.kind = value[0] >= 'a' ? char(value[0] - 32) : value[0]; break;
       case 'E': Opt.error = Number(value, 16); break;
+      case 'R': Opt.allowed = uint8_t(Number(value, 16)); break;
       case 'S': Opt.shortCount = Number(value, 16); break;
       case 'O': Copy(Opt.dump, value, sizeof(Opt.dump)); break;
     }
