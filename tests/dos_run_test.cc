@@ -471,6 +471,37 @@ TEST_P(DosFault, EndsAsTheFaultRequires) {
 INSTANTIATE_TEST_SUITE_P(Dos, DosFault, testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- memory ----------------------------------------------------------------
+
+// The copy buffer comes from DOS before anything is drawn. With 68 KB free
+// the program loads but the buffer does not fit: 8, DOS's "insufficient
+// memory", and the screen as DOSRUN left it. With 112 KB it runs.
+TEST(Dos, TooLittleMemoryForTheCopyBuffer) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  const DosRunResult run = RunFixer(dir, "P=1100");
+  ASSERT_TRUE(run.dumped) << run.log;
+  ASSERT_TRUE(run.dump.ran) << "DOS did not load the program at all";
+  EXPECT_EQ(run.dump.exitCode, 8);
+  EXPECT_EQ(run.out, "Runtime error 008 at 0000:0008.\r\n");
+  EXPECT_TRUE(ScreenIs(PcScreen(), run));
+  EXPECT_TRUE(VectorsPutBack(run));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
+}
+
+TEST(Dos, RunsIn112KilobytesFree) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  const DosRunResult run = RunFixer(dir, "P=1C00");
+  ASSERT_TRUE(run.dumped) << run.log;
+  EXPECT_EQ(run.dump.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(ScreenIs(RunScreen(kAllDoneLine, 11), run));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+}
+
 // --- a floppy that fills up ------------------------------------------------
 
 // A 1.44 MB FAT12 image holding the magazine with DIR8.DAT ending where the

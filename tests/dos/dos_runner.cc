@@ -5,7 +5,7 @@
 // the run left into a dump file for the host to read.
 //
 //   DOSRUN [M=mode] [L] [A=attr] [U=attr] [T=keys] [F=fn] [N=n] [K=kind]
-//          [E=num] [R=bits] [S=count] [O=dump] CHILD
+//          [E=num] [R=bits] [S=count] [P=paragraphs] [O=dump] CHILD
 //
 // All numbers are hexadecimal except N and T. M sets a video mode (default
 // 3), L then loads the 8x8 font (80x50 after mode 3), A fills every cell of
@@ -18,7 +18,8 @@
 // 3-5, default 38: fail, retry, ignore; "ignore" of a read or write moves
 // nothing and claims it all, as DOS may), F fail the call with DOS error E,
 // S let at most S bytes through (a short read or write). Calls of 3Eh, 3Fh, 40h,
-// 42h and 68h on the standard handles 0 to 4 are not counted. The child's
+// 42h and 68h on the standard handles 0 to 4 are not counted. P leaves the
+// child only that much free memory: the rest is taken before it starts. The child's
 // standard output is the runner's, so "DOSRUN ... > OUT.TXT" captures it;
 // the runner itself writes nothing there.
 #include <stddef.h>
@@ -48,6 +49,7 @@ struct Options {
   uint16_t error = 0;
   uint8_t allowed = 0x38;  // int 24h AH: fail (08h), retry (10h), ignore (20h)
   uint16_t shortCount = 0;
+  uint16_t leave = 0;  // paragraphs left free for the child; 0: all
   char dump[16] = "DUMP.TXT";
   char child[64] = {};
 };
@@ -426,6 +428,7 @@ void ParseCommandLine() {
       case 'K': Opt.kind = value[0] >= 'a' ? char(value[0] - 32) : value[0]; break;
       case 'E': Opt.error = Number(value, 16); break;
       case 'R': Opt.allowed = uint8_t(Number(value, 16)); break;
+      case 'P': Opt.leave = Number(value, 16); break;
       case 'S': Opt.shortCount = Number(value, 16); break;
       case 'O': Copy(Opt.dump, value, sizeof(Opt.dump)); break;
     }
@@ -473,6 +476,26 @@ uint16_t KeysLeft() {
 }
 
 // --- the child -----------------------------------------------------------
+
+// 48h: BX paragraphs; on failure BX is the largest block there is.
+bool Allocate(uint16_t* paragraphs, uint16_t* segment) {
+  uint16_t ax = 0x4800;
+  bool failed;
+  asm volatile("int $0x21" : "+a"(ax), "+b"(*paragraphs), "=@ccc"(failed) : : "memory");
+  *segment = ax;
+  return !failed;
+}
+
+// All free memory but `leave` paragraphs (and the header of the block
+// taken) goes to a block of the runner's, first fit: the child gets the rest.
+void TakeMemory() {
+  if (Opt.leave == 0) return;
+  uint16_t largest = 0xFFFF, ignored;
+  Allocate(&largest, &ignored);
+  if (largest <= Opt.leave + 1) return;
+  uint16_t take = uint16_t(largest - Opt.leave - 1);
+  Allocate(&take, &ignored);
+}
 
 struct ExecBlock {
   uint16_t environment;
@@ -633,6 +656,7 @@ extern "C" int main() {
   ParseCommandLine();
   SetUpScreen();
   TypeAhead();
+  TakeMemory();
   old21 = ReadVector(0x21);
   old10 = ReadVector(0x10);
   const uint32_t cs = uint32_t{CodeSegment()} << 16;
