@@ -471,6 +471,24 @@ TEST_P(DosFault, EndsAsTheFaultRequires) {
 INSTANTIATE_TEST_SUITE_P(Dos, DosFault, testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A parent may hand the run its standard output closed. DOS gives the
+// lowest free handle to the next open, so without care FIXING.DAT would
+// become standard output, and the report would be written into it.
+TEST(Dos, ClosedStandardHandlesAreNotTakenByTheFiles) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  unlink(dir.Path(kProgram).c_str());
+  before.program.clear();
+  const DosRunResult run = RunFixer(dir, "Z=2");  // standard output
+  ASSERT_TRUE(run.dumped) << run.log;
+  EXPECT_EQ(run.dump.exitCode, 2);
+  EXPECT_EQ(run.out, "") << "standard output was closed";
+  EXPECT_TRUE(ScreenIs(RunScreen("", 9), run));
+  EXPECT_TRUE(VectorsPutBack(run));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 3), "");
+}
+
 // --- memory ----------------------------------------------------------------
 
 // The copy buffer comes from DOS before anything is drawn. With 68 KB free

@@ -5,7 +5,7 @@
 // the run left into a dump file for the host to read.
 //
 //   DOSRUN [M=mode] [L] [A=attr] [U=attr] [T=keys] [F=fn] [N=n] [K=kind]
-//          [E=num] [R=bits] [S=count] [P=paragraphs] [O=dump] CHILD
+//          [E=num] [R=bits] [S=count] [P=paragraphs] [Z=handles] [O=dump] CHILD
 //
 // All numbers are hexadecimal except N and T. M sets a video mode (default
 // 3), L then loads the 8x8 font (80x50 after mode 3), A fills every cell of
@@ -19,7 +19,9 @@
 // nothing and claims it all, as DOS may), F fail the call with DOS error E,
 // S let at most S bytes through (a short read or write). Calls of 3Eh, 3Fh, 40h,
 // 42h and 68h on the standard handles 0 to 4 are not counted. P leaves the
-// child only that much free memory: the rest is taken before it starts. The child's
+// child only that much free memory: the rest is taken before it starts. Z
+// closes the standard handles whose bits it sets (1: handle 0, 2: handle 1
+// ...) before the child starts, which inherits them closed. The child's
 // standard output is the runner's, so "DOSRUN ... > OUT.TXT" captures it;
 // the runner itself writes nothing there.
 #include <stddef.h>
@@ -50,6 +52,7 @@ struct Options {
   uint8_t allowed = 0x38;  // int 24h AH: fail (08h), retry (10h), ignore (20h)
   uint16_t shortCount = 0;
   uint16_t leave = 0;  // paragraphs left free for the child; 0: all
+  uint16_t closeHandles = 0;
   char dump[16] = "DUMP.TXT";
   char child[64] = {};
 };
@@ -428,6 +431,7 @@ void ParseCommandLine() {
       case 'K': Opt.kind = value[0] >= 'a' ? char(value[0] - 32) : value[0]; break;
       case 'E': Opt.error = Number(value, 16); break;
       case 'R': Opt.allowed = uint8_t(Number(value, 16)); break;
+      case 'Z': Opt.closeHandles = Number(value, 16); break;
       case 'P': Opt.leave = Number(value, 16); break;
       case 'S': Opt.shortCount = Number(value, 16); break;
       case 'O': Copy(Opt.dump, value, sizeof(Opt.dump)); break;
@@ -657,6 +661,12 @@ extern "C" int main() {
   SetUpScreen();
   TypeAhead();
   TakeMemory();
+  for (uint16_t handle = 0; handle < kFirstFileHandle; ++handle) {
+    if (Opt.closeHandles & (1u << handle)) {
+      uint16_t ax = 0x3E00;
+      asm volatile("int $0x21" : "+a"(ax) : "b"(handle) : "cc", "memory");
+    }
+  }
   old21 = ReadVector(0x21);
   old10 = ReadVector(0x10);
   const uint32_t cs = uint32_t{CodeSegment()} << 16;
