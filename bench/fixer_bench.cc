@@ -20,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -61,9 +62,20 @@ void MakeProbeFiles(const fs::path& dir) {
   _exit(127);
 }
 
+using Environment = std::vector<std::pair<const char*, const char*>>;
+
+// What the terminal says of itself is the benchmark's choice, not its
+// caller's terminal's: 16 colours unless `env` says otherwise.
+void SetTerminalEnvironment(const Environment& env) {
+  for (const char* name : {"COLORTERM", "NO_COLOR"}) unsetenv(name);
+  if (const char* term = getenv("TERM"); term && std::string(term) == "dumb") unsetenv("TERM");
+  for (const auto& [name, value] : env) setenv(name, value, 1);
+}
+
 // On an 80x25 pseudo-terminal; standard output and error to /dev/null. With
 // `peakKiB`, the run is traced so that its memory can be read at its exit.
-Run RunOnPty(const fs::path& dir, const std::vector<std::string>& argv, long* peakKiB = nullptr) {
+Run RunOnPty(const fs::path& dir, const std::vector<std::string>& argv, long* peakKiB = nullptr,
+             const Environment& env = {}) {
   winsize size{};
   size.ws_col = 80;
   size.ws_row = 25;
@@ -74,6 +86,7 @@ Run RunOnPty(const fs::path& dir, const std::vector<std::string>& argv, long* pe
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
+    SetTerminalEnvironment(env);
     if (peakKiB) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     Exec(dir, argv);
   }
@@ -243,6 +256,18 @@ int main(int argc, char** argv) {
   std::printf("terminal writes         %d   (aim: at most 89, one per write statement)\n", c.terminalWrites);
   std::printf("other system calls      %d  :%s\n", c.others, Others(c).c_str());
   std::printf("bytes to the terminal   %ld   (aim: at most 1500)\n", last.terminalBytes);
+  const struct {
+    const char* label;
+    Environment env;
+  } styles[] = {
+      {"24-bit, COLORTERM=truecolor", {{"COLORTERM", "truecolor"}}},
+      {"NO_COLOR=1", {{"NO_COLOR", "1"}}},
+      {"TERM=dumb", {{"TERM", "dumb"}}},
+  };
+  for (const auto& style : styles) {
+    const Run styled = RunOnPty(magazine, {program}, nullptr, style.env);
+    std::printf("  %-28s %ld  exit %d\n", style.label, styled.terminalBytes, styled.exitCode);
+  }
   long peak = 0;
   RunOnPty(magazine, {program}, &peak);
   std::printf("peak resident memory    %ld KiB   (aim: at most 4096)\n", peak);

@@ -6,11 +6,17 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "expected_screen.h"
 #include "magazine_fixture.h"
+#include "platform/hosted/cp437.h"
+#include "platform/text_screen.h"
 #include "outcomes.h"
 #include "pty_session.h"
 #include "screen_compare.h"
@@ -46,6 +52,135 @@ TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(Run, FixerOutcome, testing::ValuesIn(AllOutcomes()),
                          [](const auto& info) { return info.param.name; });
+
+Outcome OutcomeNamed(const std::string& name) {
+  for (const Outcome& o : AllOutcomes()) {
+    if (o.name == name) return o;
+  }
+  throw std::runtime_error("no outcome " + name);
+}
+
+// The finished run, the wrong directory and a report.
+const std::string kStyledOutcomes[] = {"AllPresent", "MissingInfo", "MissingPatch"};
+
+struct Style {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> env;
+  Colours colours;
+};
+
+void PrintTo(const Style& style, std::ostream* os) { *os << style.name; }
+
+const Style kStyles[] = {
+    {"TrueColor", {{"COLORTERM", "truecolor"}}, Colours::kPcRgb},
+    {"Colorterm24bit", {{"COLORTERM", "24bit"}, {"TERM", "xterm-256color"}}, Colours::kPcRgb},
+    {"NoColor", {{"NO_COLOR", "1"}}, Colours::kNone},
+    {"NoColorOverTrueColor", {{"NO_COLOR", "yes"}, {"COLORTERM", "truecolor"}}, Colours::kNone},
+    {"EmptyNoColor", {{"NO_COLOR", ""}}, Colours::kIndexed},
+    {"OtherColorterm", {{"COLORTERM", "yes"}, {"TERM", "xterm-256color"}}, Colours::kIndexed},
+};
+
+class TerminalStyle : public testing::TestWithParam<std::tuple<Style, std::string>> {};
+
+// What the terminal says of itself changes how colours go out and nothing
+// else: the same cells, in the PC's own RGB, without colour, or in the 16
+// colours byte for byte as when nothing is said.
+TEST_P(TerminalStyle, ColoursScreenFilesAndExitCode) {
+  const auto& [style, outcome] = GetParam();
+  const Outcome c = OutcomeNamed(outcome);
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  if (c.setup) c.setup(dir, before);
+  RunOptions options;
+  options.dir = dir.path;
+  options.env = style.env;
+  const RunResult run = RunProgram(options);
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.bells, c.bells);
+  const bool report = c.lastLine.starts_with("Runtime error");
+  EXPECT_TRUE(ScreenMatches(RunScreen(c.lastLine, report ? 10 : 11), run.screen, style.colours));
+  EXPECT_EQ(SgrColourFaults(run.received, style.colours), "");
+  EXPECT_EQ(CheckFiles(c, dir, before), "");
+  if (style.colours == Colours::kIndexed) {
+    TempDir plainDir;
+    Magazine plain;
+    plain.WriteTo(plainDir);
+    if (c.setup) c.setup(plainDir, plain);
+    options.dir = plainDir.path;
+    options.env.clear();
+    EXPECT_TRUE(RunProgram(options).received == run.received) << "not the bytes of a plain run";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, TerminalStyle,
+                         testing::Combine(testing::ValuesIn(kStyles), testing::ValuesIn(kStyledOutcomes)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param);
+                         });
+
+// The rows above the cursor, each without its trailing blanks.
+std::string PlainLinesOf(const PcScreen& s) {
+  std::string text;
+  for (int row = 1; row < s.cursorRow; ++row) {
+    const auto first = s.chars.begin() + (row - 1) * s.cols;
+    auto end = first + s.cols;
+    while (end > first && end[-1] == ' ') --end;
+    for (auto ch = first; ch != end; ++ch) AppendCp437Utf8(text, *ch);
+    text += '\n';
+  }
+  return text;
+}
+
+// A dumb terminal is written to as standard error is without a terminal:
+// not one escape sequence, the rows in order, the bell as BEL; the files and
+// the exit code as in any run. The terminal's line discipline adds the CRs.
+TEST(FixerRun, DumbTerminalGetsPlainLines) {
+  struct Case {
+    const char* outcome;
+    std::vector<std::pair<std::string, std::string>> env;
+  };
+  const Case cases[] = {
+      {"AllPresent", {{"TERM", "dumb"}}},
+      {"MissingInfo", {{"TERM", "dumb"}}},
+      {"MissingPatch", {{"TERM", "dumb"}}},
+      {"AllPresent", {{"TERM", "dumb"}, {"COLORTERM", "truecolor"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.outcome);
+    const Outcome c = OutcomeNamed(k.outcome);
+    TempDir dir;
+    Magazine before;
+    before.WriteTo(dir);
+    if (c.setup) c.setup(dir, before);
+    RunOptions options;
+    options.dir = dir.path;
+    options.env = k.env;
+    const RunResult run = RunProgram(options);
+
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.received.find('\x1b'), std::string::npos) << run.received;
+    // Rows 1 to 8, then row 9 and the empty row 10, or the report where the
+    // cursor stood on row 9.
+    std::string want = PlainLinesOf(RunScreen("", 9));
+    if (c.lastLine.starts_with("Runtime error")) {
+      want += c.lastLine + "\r\n";
+    } else {
+      want += std::string(c.bells, static_cast<char>(kBell)) + c.lastLine + "\n\n";
+    }
+    std::string onTerminal;
+    for (char ch : want) onTerminal += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(run.received, onTerminal);
+    EXPECT_EQ(run.bells, c.bells);
+    EXPECT_EQ(CheckFiles(c, dir, before), "");
+  }
+}
 
 TEST(FixerRun, SecondRunLeavesTheSameBytes) {
   TempDir dir;

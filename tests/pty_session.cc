@@ -66,26 +66,22 @@ TermScreen ReadScreen(VTerm* vt, int cols, int rows) {
   TermScreen screen;
   screen.cols = cols;
   screen.rows = rows;
-  VTermScreen* vs = vterm_obtain_screen(vt);
-  for (int row = 0; row < rows; ++row) {
-    for (int col = 0; col < cols; ++col) {
-      VTermScreenCell cell;
-      vterm_screen_get_cell(vs, VTermPos{row, col}, &cell);
-      TermCell out{cell.chars[0], -1, -1, cell.attrs.blink != 0};
-      if (!VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.fg)) {
-        out.fg = cell.fg.indexed.idx;
-      }
-      if (!VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && VTERM_COLOR_IS_INDEXED(&cell.bg)) {
-        out.bg = cell.bg.indexed.idx;
-      }
-      screen.cells.push_back(out);
-    }
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= cols; ++col) screen.cells.push_back(ReadCell(vt, col, row));
   }
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
   screen.cursorRow = pos.row + 1;
   screen.cursorCol = pos.col + 1;
   return screen;
+}
+
+// A terminal's kind is each test's choice: what the caller's terminal says
+// of itself must not change what the program sends.
+void SetEnvironment(const RunOptions& options) {
+  for (const char* name : {"COLORTERM", "NO_COLOR"}) unsetenv(name);
+  if (const char* term = getenv("TERM"); term && std::strcmp(term, "dumb") == 0) unsetenv("TERM");
+  for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
 }
 
 [[noreturn]] void ChildFail(const char* what) {
@@ -96,6 +92,7 @@ TermScreen ReadScreen(VTerm* vt, int cols, int rows) {
 // In the child: everything is set up, run the program.
 [[noreturn]] void ExecChild(const RunOptions& options, int outFd, int errFd) {
   if (chdir(options.dir.c_str()) != 0) ChildFail("chdir");
+  SetEnvironment(options);
   if (outFd >= 0 && dup2(outFd, STDOUT_FILENO) < 0) ChildFail("dup2 stdout");
   if (dup2(errFd, STDERR_FILENO) < 0) ChildFail("dup2 stderr");
   for (int sig : options.ignored) signal(sig, SIG_IGN);
@@ -220,6 +217,23 @@ VTerm* NewEmulator(int rows, int cols, int* bells) {
   return vt;
 }
 
+// The default flags first: converting to RGB clears them.
+TermCell ReadCell(VTerm* vt, int col, int row) {
+  VTermScreen* vs = vterm_obtain_screen(vt);
+  VTermScreenCell cell;
+  vterm_screen_get_cell(vs, VTermPos{row - 1, col - 1}, &cell);
+  TermCell out{cell.chars[0], -1, -1, cell.attrs.blink != 0};
+  const auto read = [vs](VTermColor colour, bool isDefault, int& index, int& rgb) {
+    if (isDefault) return;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) index = colour.indexed.idx;
+    vterm_screen_convert_color_to_rgb(vs, &colour);
+    rgb = colour.rgb.red << 16 | colour.rgb.green << 8 | colour.rgb.blue;
+  };
+  read(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg), out.fg, out.fgRgb);
+  read(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg), out.bg, out.bgRgb);
+  return out;
+}
+
 bool CanDropPrivileges() { return geteuid() == 0; }
 
 std::string JobShellScribble() {
@@ -293,6 +307,7 @@ RunResult RunProgram(const RunOptions& options) {
         if (got > 0) {
           vterm_input_write(vt, buf, static_cast<size_t>(got));
           result.bytesToTerminal += static_cast<int>(got);
+          result.received.append(buf, static_cast<size_t>(got));
           if (!typedYet) {
             seen.append(buf, static_cast<size_t>(got));
             if (seen.find(options.typeWhenSeen) != std::string::npos) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TermCell {
@@ -10,6 +11,9 @@ struct TermCell {
   int fg;       // libvterm's palette index (ANSI order), -1 for the default
   int bg;
   bool blink;
+  // The colours as libvterm shows them, 0xRRGGBB, -1 for the default.
+  int fgRgb = -1;
+  int bgRgb = -1;
 };
 
 struct TermScreen {
@@ -40,6 +44,10 @@ struct RunOptions {
   // Once the screen shows `when`, these bytes are typed on the keyboard.
   std::string typeWhenSeen;
   std::string typed;
+  // Set in the child's environment. The variables that say what a terminal
+  // takes (COLORTERM, NO_COLOR, TERM=dumb) come only from here, never from
+  // the environment the tests run in.
+  std::vector<std::pair<std::string, std::string>> env;
   // Then the terminal's output is left unread for a moment before typing, so
   // that what the program wrote waits in the terminal's queue.
   bool pauseBeforeTyping = false;
@@ -67,6 +75,7 @@ struct RunResult {
   int bells = 0;
   bool echoAfter = false;  // the terminal echoes again after the run
   int bytesToTerminal = 0;
+  std::string received;  // every byte the terminal received
   // With jobShell: whether the program stopped, whether the terminal echoed
   // while it was stopped, and the keys still waiting after it ended.
   // The terminal's local flags (termios c_lflag) when the keys were typed.
@@ -85,6 +94,8 @@ struct VTerm;
 // A libvterm terminal set up the way these tests need it (UTF-8, screen reset
 // before the first input); each BEL it receives counts up `*bells`.
 VTerm* NewEmulator(int rows, int cols, int* bells);
+// One cell of the emulator's screen, 1-based.
+TermCell ReadCell(VTerm* vt, int col, int row);
 
 // The program under test, as built next to the tests.
 const std::string& ProgramPath();

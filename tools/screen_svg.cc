@@ -1,12 +1,14 @@
-// Runs the fixer on a pseudo-terminal in a made-up magazine directory,
-// replays what the terminal received through libvterm, and draws the final
-// screen as SVG: one text cell per character, the PC's 16 colours, the cursor.
+// Runs the fixer on a pseudo-terminal that takes 24-bit colour, in a made-up
+// magazine directory, replays what the terminal received through libvterm,
+// and draws the final screen as SVG: one text cell per character in the RGB
+// libvterm shows for it (the PC's palette), and the cursor.
 //   screen-svg all-done|wrong-directory OUT.svg
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "magazine_fixture.h"
+#include "platform/posix/pc_palette.h"
 #include "pty_session.h"
 
 namespace {
@@ -16,13 +18,17 @@ constexpr int kCellHeight = 20;
 constexpr int kBaseline = 15;
 constexpr int kFontSize = 16;
 
-// By libvterm's palette index (ANSI order): the PC's own colours.
-constexpr const char* kPalette[16] = {
-    "#000000", "#AA0000", "#00AA00", "#AA5500", "#0000AA", "#AA00AA", "#00AAAA", "#AAAAAA",
-    "#555555", "#FF5555", "#55FF55", "#FFFF55", "#5555FF", "#FF55FF", "#55FFFF", "#FFFFFF",
-};
+constexpr int kBlack = 0;
+constexpr int kLightGrey = 7;
 
-const char* Colour(int index, int fallback) { return kPalette[index < 0 ? fallback : index & 15]; }
+// A cell's colour as libvterm shows it; a default one (the run sends none)
+// as the PC's.
+std::string Colour(int rgb, int fallbackPcColour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X",
+                rgb < 0 ? static_cast<unsigned>(kPcPalette[fallbackPcColour]) : static_cast<unsigned>(rgb));
+  return text;
+}
 
 void AppendEscaped(std::string& out, char32_t c) {
   switch (c) {
@@ -44,14 +50,15 @@ std::string Svg(const TermScreen& s) {
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
                     "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
                     std::to_string(width) + " " + std::to_string(height) + "\">\n";
-  out += "<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n";
+  const std::string black = Colour(-1, kBlack);
+  out += "<rect width=\"100%\" height=\"100%\" fill=\"" + black + "\"/>\n";
   // Backgrounds, a run of equal colour per rectangle.
   for (int row = 1; row <= s.rows; ++row) {
     for (int col = 1; col <= s.cols;) {
-      const char* bg = Colour(s.At(col, row).bg, 0);
+      const std::string bg = Colour(s.At(col, row).bgRgb, kBlack);
       int end = col;
-      while (end <= s.cols && Colour(s.At(end, row).bg, 0) == bg) ++end;
-      if (std::string(bg) != kPalette[0]) {
+      while (end <= s.cols && Colour(s.At(end, row).bgRgb, kBlack) == bg) ++end;
+      if (bg != black) {
         out += "<rect x=\"" + std::to_string((col - 1) * kCellWidth) + "\" y=\"" +
                std::to_string((row - 1) * kCellHeight) + "\" width=\"" +
                std::to_string((end - col) * kCellWidth) + "\" height=\"" +
@@ -68,7 +75,7 @@ std::string Svg(const TermScreen& s) {
       if (cell.ch == 0 || cell.ch == U' ') continue;
       out += "<text x=\"" + std::to_string((col - 1) * kCellWidth + kCellWidth / 2) + "\" y=\"" +
              std::to_string((row - 1) * kCellHeight + kBaseline) + "\" fill=\"" +
-             Colour(cell.fg, 7) + "\">";
+             Colour(cell.fgRgb, kLightGrey) + "\">";
       AppendEscaped(out, cell.ch);
       out += "</text>\n";
     }
@@ -78,7 +85,7 @@ std::string Svg(const TermScreen& s) {
   const TermCell& under = s.At(s.cursorCol, s.cursorRow);
   out += "<rect x=\"" + std::to_string((s.cursorCol - 1) * kCellWidth) + "\" y=\"" +
          std::to_string(s.cursorRow * kCellHeight - 3) + "\" width=\"" +
-         std::to_string(kCellWidth) + "\" height=\"2\" fill=\"" + Colour(under.fg, 7) + "\"/>\n";
+         std::to_string(kCellWidth) + "\" height=\"2\" fill=\"" + Colour(under.fgRgb, kLightGrey) + "\"/>\n";
   out += "</svg>\n";
   return out;
 }
@@ -96,6 +103,7 @@ int main(int argc, char** argv) {
   if (which == "wrong-directory") std::remove(dir.Path(kInfo).c_str());
   RunOptions options;
   options.dir = dir.path;
+  options.env = {{"COLORTERM", "truecolor"}};
   const RunResult run = RunProgram(options);
   if (run.timedOut || run.exitCode != 0) {
     std::fprintf(stderr, "the run failed (exit code %d)\n", run.exitCode);

@@ -1,8 +1,6 @@
 // The console on DOS: the text screen's own memory, written directly, and the
 // hardware cursor through the BIOS. Only the cells that differ from what the
 // screen shows are written. Ctrl-Break comes through the BIOS's int 1Bh.
-#include <string.h>
-
 #include "platform/console_backend.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_interrupts.h"
@@ -33,6 +31,38 @@ uint8_t Page = 0;
 // and a statement compared the whole screen): it is read once at the start,
 // and during the run nothing but this program writes it.
 Cell Shown[kScreenColsMax * kScreenRowsMax];
+
+// Most statements change a few cells: the span to look at is found with one
+// string instruction from each end, comparing two cells at a time (under an
+// emulator far cheaper than a loop over every cell). Both return `count` or
+// -1 when nothing differs.
+int FirstDifferent(const Cell* model, const Cell* shown, int count) {
+  uint32_t pairs = uint32_t(count / 2);
+  const Cell* a = model;
+  const Cell* b = shown;
+  bool equal = true;
+  if (pairs != 0) {
+    asm volatile("repe cmpsl" : "=@cce"(equal), "+S"(a), "+D"(b), "+c"(pairs) : : "memory");
+  }
+  if (equal) return count % 2 != 0 && model[count - 1] != shown[count - 1] ? count - 1 : count;
+  const int cell = int(a - model) - 2;  // the pair that differs
+  return model[cell] != shown[cell] ? cell : cell + 1;
+}
+int LastDifferent(const Cell* model, const Cell* shown, int count) {
+  if (count % 2 != 0 && model[count - 1] != shown[count - 1]) return count - 1;
+  uint32_t pairs = uint32_t(count / 2);
+  if (pairs == 0) return -1;
+  const Cell* a = model + 2 * (pairs - 1);
+  const Cell* b = shown + 2 * (pairs - 1);
+  bool equal;
+  asm volatile("std\n\trepe cmpsl\n\tcld"
+               : "=@cce"(equal), "+S"(a), "+D"(b), "+c"(pairs)
+               :
+               : "memory");
+  if (equal) return -1;
+  const int cell = int(a - model) + 2;  // the pair that differs
+  return model[cell + 1] != shown[cell + 1] ? cell + 1 : cell;
+}
 
 bool IsTextMode(uint8_t mode) { return mode <= kLastColourTextMode || mode == kMonoTextMode; }
 
@@ -67,10 +97,20 @@ void BackendStart(TextScreen& screen) {
   screen.Reset(VideoCols, rows, attr);
 
   dos::SetFs(VideoSegment);
-  for (int row = 1; row <= screen.rows; ++row) {
-    for (int col = 1; col <= screen.cols; ++col) {
-      const uint16_t word = dos::FsReadWord(CellOffset(col, row));
-      Shown[(row - 1) * screen.cols + (col - 1)] = Cell{uint8_t(word), uint8_t(word >> 8)};
+  if (VideoCols == screen.cols) {  // one copy of the whole page
+    uint32_t from = CellOffset(1, 1);
+    Cell* to = Shown;
+    uint32_t words = uint32_t(screen.CellCount());
+    asm volatile("rep movsw %%fs:(%%esi), %%es:(%%edi)"
+                 : "+S"(from), "+D"(to), "+c"(words)
+                 :
+                 : "memory");
+  } else {  // wider than the model can hold: the model's part of each row
+    for (int row = 1; row <= screen.rows; ++row) {
+      for (int col = 1; col <= screen.cols; ++col) {
+        const uint16_t word = dos::FsReadWord(CellOffset(col, row));
+        Shown[(row - 1) * screen.cols + (col - 1)] = Cell{uint8_t(word), uint8_t(word >> 8)};
+      }
     }
   }
   dos::HookBreak();
@@ -78,20 +118,16 @@ void BackendStart(TextScreen& screen) {
 
 void BackendPresent(TextScreen& screen) {
   const uint32_t bells = screen.TakeEvents().bells;
+  const int count = screen.CellCount();
+  const int first = FirstDifferent(screen.cells, Shown, count);
+  const int last = first == count ? -1 : LastDifferent(screen.cells, Shown, count);
   dos::SetFs(VideoSegment);
-  for (int row = 1; row <= screen.rows; ++row) {
-    // Most statements change a row or two: skip the rest in one compare.
-    const int rowStart = (row - 1) * screen.cols;
-    if (memcmp(&screen.cells[rowStart], &Shown[rowStart], screen.cols * sizeof(Cell)) == 0) {
-      continue;
-    }
-    for (int col = 1; col <= screen.cols; ++col) {
-      const Cell cell = screen.At(col, row);
-      Cell& shown = Shown[(row - 1) * screen.cols + (col - 1)];
-      if (cell == shown) continue;
-      dos::FsWriteWord(CellOffset(col, row), uint16_t(cell.ch | cell.attr << 8));
-      shown = cell;
-    }
+  for (int i = first; i <= last; ++i) {
+    const Cell cell = screen.cells[i];
+    if (cell == Shown[i]) continue;
+    dos::FsWriteWord(CellOffset(i % screen.cols + 1, i / screen.cols + 1),
+                     uint16_t(cell.ch | cell.attr << 8));
+    Shown[i] = cell;
   }
   dos::SetCursor(Page, uint8_t(screen.cursorRow - 1), uint8_t(screen.cursorCol - 1));
   for (uint32_t i = 0; i < bells; ++i) dos::Bell(Page);

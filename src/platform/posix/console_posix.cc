@@ -1,6 +1,7 @@
 // The console on a POSIX terminal: the controlling terminal (never standard
-// output, which is kept for the failure report), drawn with VT sequences; or
-// plain lines on standard error when there is no terminal at all.
+// output, which is kept for the failure report), drawn with VT sequences, or
+// as plain lines on a dumb one; plain lines on standard error when there is
+// no terminal at all.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -28,6 +30,7 @@ bool TtyLost = false;
 bool HaveTermios = false;
 termios SavedTermios;  // the user's settings, put back on every way out
 termios QuietTermios;  // ours: keys typed during the run are not echoed
+TerminalMode Mode = TerminalMode::kColours16;
 VtRenderer Renderer;
 PlainLines Plain;
 std::string Out;  // one statement's bytes, sent with one write
@@ -141,7 +144,13 @@ bool SendAll(int fd, const std::string& bytes) {
 
 void Present(TextScreen& screen, bool final) {
   Out.clear();
-  if (TtyFd >= 0) {
+  if (TtyFd >= 0 && Mode == TerminalMode::kPlainLines) {
+    // A dumb terminal gets the lines of a run without a terminal, and still
+    // its bell.
+    Out.append(screen.events.bells, static_cast<char>(kBell));
+    Plain.Render(screen, Out, final);
+    if (!TtyLost && !Out.empty()) TtyLost = !SendAll(TtyFd, Out);
+  } else if (TtyFd >= 0) {
     if (RedrawPending) {
       RedrawPending = 0;
       Renderer.Reset(screen.cols, screen.rows);  // nothing on the terminal is known now
@@ -182,6 +191,9 @@ void BackendStart(TextScreen& screen) {
   InstallHandlers();
   MakeQuiet();
   screen.Reset(cols, rows, kDefaultStartAttr);
+  // What the terminal takes is its user's word, read once.
+  Mode = TerminalModeFor(getenv("TERM"), getenv("COLORTERM"), getenv("NO_COLOR"));
+  Renderer.SetMode(Mode);
   Renderer.Reset(screen.cols, screen.rows);
 }
 

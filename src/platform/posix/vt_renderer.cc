@@ -1,8 +1,10 @@
 #include "platform/posix/vt_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/hosted/cp437.h"
+#include "platform/posix/pc_palette.h"
 
 namespace {
 
@@ -15,6 +17,13 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kSgrForeground = 30;
 constexpr int kSgrBrightForeground = 90;
 constexpr int kSgrBackground = 40;
+constexpr char kSgrReset[] = "0";
+constexpr char kSgrBlink[] = "5";
+constexpr char kSgrSteady[] = "25";
+constexpr char kSgrRgbForeground[] = "38;2;";
+constexpr char kSgrRgbBackground[] = "48;2;";
+constexpr char kDumbTerminal[] = "dumb";
+constexpr const char* kTrueColourNames[] = {"truecolor", "24bit"};
 constexpr int kBrightBit = 8;
 // The longest run of unchanged cells rewritten rather than moved over; a
 // cursor move costs 6 to 8 bytes.
@@ -24,7 +33,29 @@ uint32_t Pack(const Cell& cell) { return cell.ch | uint32_t{cell.attr} << 8; }
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+void AppendRgb(std::string& out, uint32_t rgb) {
+  AppendNumber(out, RedOf(rgb));
+  out += ';';
+  AppendNumber(out, GreenOf(rgb));
+  out += ';';
+  AppendNumber(out, BlueOf(rgb));
+}
+
 }  // namespace
+
+TerminalMode TerminalModeFor(const char* term, const char* colorterm, const char* noColor) {
+  if (term && std::strcmp(term, kDumbTerminal) == 0) return TerminalMode::kPlainLines;
+  if (noColor && noColor[0] != '\0') return TerminalMode::kNoColour;
+  for (const char* name : kTrueColourNames) {
+    if (colorterm && std::strcmp(colorterm, name) == 0) return TerminalMode::kTrueColour;
+  }
+  return TerminalMode::kColours16;
+}
+
+void VtRenderer::SetMode(TerminalMode mode) {
+  mode_ = mode;
+  pen_ = -1;
+}
 
 void VtRenderer::Reset(int cols, int rows) {
   cols_ = cols;
@@ -46,10 +77,12 @@ void VtRenderer::MoveTo(int col, int row, std::string& out) {
   termRow_ = row;
 }
 
-// Every colour is explicit, so the screen looks the same on any theme; bright
-// foregrounds are 90-97 rather than bold, which many terminals do not brighten.
+// 16 colours: the whole pen every time, both colours explicit, never the
+// terminal's default; bright foregrounds are 90-97 rather than bold, which
+// many terminals do not brighten.
 void VtRenderer::SetPen(uint8_t attr, std::string& out) {
   if (pen_ == attr) return;
+  if (mode_ != TerminalMode::kColours16) return ChangePen(attr, out);
   const int fg = attr & kForegroundBits;
   const int bg = (attr & kBackgroundBits) >> 4;
   out += kEsc;
@@ -60,6 +93,38 @@ void VtRenderer::SetPen(uint8_t attr, std::string& out) {
   out += ';';
   AppendNumber(out, kSgrBackground + kAnsiColour[bg]);
   out += 'm';
+  pen_ = attr;
+}
+
+// Only what differs from the pen the terminal holds: a new foreground costs
+// one 38;2, blink 5 or 25. The first pen resets everything else the terminal
+// may have had and gives both colours, so no default colour is ever shown.
+void VtRenderer::ChangePen(uint8_t attr, std::string& out) {
+  const bool known = pen_ >= 0;
+  const int changed = known ? (pen_ ^ attr) : 0xFF;
+  const size_t start = out.size();
+  auto next = [&] { out += out.size() == start ? kEsc : ";"; };
+  if (!known) {
+    next();
+    out += kSgrReset;
+  }
+  if ((changed & kBlinkBit) && (known || (attr & kBlinkBit))) {
+    next();
+    out += (attr & kBlinkBit) ? kSgrBlink : kSgrSteady;
+  }
+  if (mode_ == TerminalMode::kTrueColour) {
+    if (changed & kForegroundBits) {
+      next();
+      out += kSgrRgbForeground;
+      AppendRgb(out, kPcPalette[attr & kForegroundBits]);
+    }
+    if (changed & kBackgroundBits) {
+      next();
+      out += kSgrRgbBackground;
+      AppendRgb(out, kPcPalette[(attr & kBackgroundBits) >> 4]);
+    }
+  }
+  if (out.size() != start) out += 'm';
   pen_ = attr;
 }
 

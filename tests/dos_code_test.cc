@@ -1,0 +1,187 @@
+// The code a failure reports for each errno, against one table, and that
+// table against the README's "Report codes", so that neither the code nor
+// the README can change alone.
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "magazine_fixture.h"
+#include "platform/posix/dos_code_posix.h"
+
+namespace {
+
+constexpr uint16_t kAnyOther = 162;
+
+struct ErrnoRow {
+  const char* name;
+  int error;
+  uint16_t onRead;
+  uint16_t onWrite;
+  uint16_t onOther;
+};
+
+#define EVERYWHERE(error, code) {#error, error, code, code, code}
+
+const ErrnoRow kErrnoRows[] = {
+    EVERYWHERE(ENOENT, 2),
+    EVERYWHERE(ENOTDIR, 3),
+    EVERYWHERE(ENAMETOOLONG, 3),
+    EVERYWHERE(ELOOP, 3),
+    EVERYWHERE(EMFILE, 4),
+    EVERYWHERE(ENFILE, 4),
+    EVERYWHERE(EACCES, 5),
+    EVERYWHERE(EPERM, 5),
+    EVERYWHERE(EISDIR, 5),
+    EVERYWHERE(ETXTBSY, 5),
+    EVERYWHERE(ENOSPC, 101),
+    EVERYWHERE(EFBIG, 101),
+    EVERYWHERE(EDQUOT, 101),
+    EVERYWHERE(EROFS, 150),
+    EVERYWHERE(ENXIO, 152),
+    EVERYWHERE(ENODEV, 152),
+    {"EIO", EIO, 161, 160, 162},
+    // Any other errno: a few the system could give.
+    EVERYWHERE(EBADF, kAnyOther),
+    EVERYWHERE(EINVAL, kAnyOther),
+    EVERYWHERE(EAGAIN, kAnyOther),
+    EVERYWHERE(ENOMEM, kAnyOther),
+    EVERYWHERE(ESPIPE, kAnyOther),
+    EVERYWHERE(EOVERFLOW, kAnyOther),
+    EVERYWHERE(ESTALE, kAnyOther),
+    EVERYWHERE(ENOLCK, kAnyOther),
+};
+
+#undef EVERYWHERE
+
+constexpr Transfer kTransfers[] = {Transfer::kRead, Transfer::kWrite, Transfer::kOther};
+
+const char* TransferName(Transfer transfer) {
+  switch (transfer) {
+    case Transfer::kRead:
+      return "read";
+    case Transfer::kWrite:
+      return "write";
+    case Transfer::kOther:
+      return "other";
+  }
+  return "?";
+}
+
+uint16_t CodeFor(const ErrnoRow& row, Transfer transfer) {
+  switch (transfer) {
+    case Transfer::kRead:
+      return row.onRead;
+    case Transfer::kWrite:
+      return row.onWrite;
+    case Transfer::kOther:
+      return row.onOther;
+  }
+  return 0;
+}
+
+const ErrnoRow* FindRow(const std::string& name) {
+  for (const ErrnoRow& row : kErrnoRows) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
+
+TEST(DosCodeFor, GivesTheTablesCode) {
+  for (const ErrnoRow& row : kErrnoRows) {
+    for (const Transfer transfer : kTransfers) {
+      EXPECT_EQ(DosCodeFor(row.error, transfer), CodeFor(row, transfer))
+          << row.name << " on " << TransferName(transfer);
+    }
+  }
+}
+
+// The README's "Report codes" section: the text from its heading to the next.
+std::string ReportCodesSection() {
+  const std::string readme = ReadFileBytes(QUORVA8_README);
+  const size_t start = readme.find("\n### Report codes\n");
+  if (start == std::string::npos) return "";
+  const size_t end = readme.find("\n#", start + 1);
+  return readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Each errno name the README gives, with its code for each transfer; a
+// name without "on a read" or "on a write" after it holds for every
+// transfer the README does not name for it otherwise.
+struct ReadmeCodes {
+  std::map<std::string, std::map<Transfer, uint16_t>> specific;
+  std::map<std::string, uint16_t> anywhere;
+  int anyOther = -1;  // the code of the row for "any other errno"
+};
+
+ReadmeCodes ParseReportCodes(const std::string& section) {
+  static const std::regex kRow(R"(^\| (\d+) \|.*)");
+  static const std::regex kName("`(E[A-Z0-9]+)`([^,;|]*)");
+  ReadmeCodes codes;
+  size_t at = 0;
+  while (at < section.size()) {
+    size_t end = section.find('\n', at);
+    if (end == std::string::npos) end = section.size();
+    const std::string line = section.substr(at, end - at);
+    at = end + 1;
+    std::smatch row;
+    if (!std::regex_match(line, row, kRow)) continue;
+    const uint16_t code = static_cast<uint16_t>(std::stoi(row[1]));
+    if (line.find("any other `errno`") != std::string::npos) codes.anyOther = code;
+    for (std::sregex_iterator it(line.begin(), line.end(), kName), done; it != done; ++it) {
+      const std::string name = (*it)[1];
+      const std::string after = (*it)[2];
+      if (after.rfind(" on a read", 0) == 0) {
+        codes.specific[name][Transfer::kRead] = code;
+      } else if (after.rfind(" on a write", 0) == 0) {
+        codes.specific[name][Transfer::kWrite] = code;
+      } else {
+        codes.anywhere[name] = code;
+      }
+    }
+  }
+  return codes;
+}
+
+TEST(DosCodeFor, AgreesWithTheReadme) {
+  const std::string section = ReportCodesSection();
+  ASSERT_FALSE(section.empty()) << "no \"### Report codes\" in " << QUORVA8_README;
+  const ReadmeCodes readme = ParseReportCodes(section);
+  ASSERT_FALSE(readme.anywhere.empty()) << "no errno names in the README's table";
+
+  std::map<std::string, bool> named;
+  for (const auto& [name, byTransfer] : readme.specific) named[name] = true;
+  for (const auto& [name, code] : readme.anywhere) named[name] = true;
+  for (const auto& [name, unused] : named) {
+    const ErrnoRow* row = FindRow(name);
+    if (row == nullptr) {
+      ADD_FAILURE() << "`" << name << "` is in the README's table but not in this test's";
+      continue;
+    }
+    for (const Transfer transfer : kTransfers) {
+      int said = -1;
+      if (auto it = readme.specific.find(name); it != readme.specific.end()) {
+        if (auto t = it->second.find(transfer); t != it->second.end()) said = t->second;
+      }
+      if (auto it = readme.anywhere.find(name); said < 0 && it != readme.anywhere.end()) {
+        said = it->second;
+      }
+      EXPECT_EQ(said, CodeFor(*row, transfer))
+          << "the README's code for " << name << " on " << TransferName(transfer);
+    }
+  }
+  EXPECT_EQ(readme.anyOther, kAnyOther) << "the README's code for any other errno";
+  // A code of its own that the README does not show is a README out of date.
+  for (const ErrnoRow& row : kErrnoRows) {
+    if (named.count(row.name) != 0) continue;
+    for (const Transfer transfer : kTransfers) {
+      EXPECT_EQ(CodeFor(row, transfer), kAnyOther)
+          << row.name << " has a code of its own but is not in the README's table";
+    }
+  }
+}
+
+}  // namespace
