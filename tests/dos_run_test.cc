@@ -3,7 +3,8 @@
 // cell from video memory (character and attribute byte), and then what only
 // DOS shows: the start attribute, other text modes, Ctrl-Break, DOS's Ctrl-C
 // and critical errors at a chosen DOS call, short transfers, a floppy that
-// fills up, and the interrupt vectors on every way out.
+// fills up, standard output handed over closed, too little memory, and the
+// interrupt vectors on every way out.
 #include <sys/stat.h>
 #include <unistd.h>
 
