@@ -19,13 +19,13 @@ namespace {
 constexpr char kTerminal[] = "/dev/tty";
 
 // Holds the run inside the terminal write of statement `first` to `last`
-// for a second each, so that keys and signals land at a known point. With
+// for `seconds` each, so that keys and signals land at a known point. With
 // -DD strace runs apart from the program's process group, as a shell's job
 // control needs.
-std::vector<std::string> HoldAt(int first, int last) {
+std::vector<std::string> HoldAt(int first, int last, int seconds = 1) {
   return {"strace", "-DD", "-o", "/dev/null", "-P", kTerminal, "-e",
-          "inject=write:delay_exit=1000000:when=" + std::to_string(first) + ".." +
-              std::to_string(last)};
+          "inject=write:delay_exit=" + std::to_string(seconds * 1000000) + ":when=" +
+              std::to_string(first) + ".." + std::to_string(last)};
 }
 
 Outcome Named(const std::string& name) {
@@ -137,7 +137,10 @@ TEST(StopAndContinue, ScreenDrawnAgainAndTerminalQuiet) {
   options.dir = dir.path;
   options.stdoutTo = Stdout::kPipe;
   options.jobShell = true;
-  options.wrapper = HoldAt(87, 88);
+  // Long enough for a loaded machine to see "All Done" and type before the
+  // run goes on to its end. Up to 89: a write the stop cut short is made
+  // again and counts as one more, so "All Done" may come in either.
+  options.wrapper = HoldAt(87, 89, 2);
   options.typeWhenSeen = "Velkran]";
   options.typed = "\x1a";
   options.afterContinueTypeWhenSeen = "All Done";
