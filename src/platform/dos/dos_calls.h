@@ -139,8 +139,8 @@ inline Result Seek(uint16_t handle, uint8_t method, uint32_t* position) {
 
 // 3Fh / 40h: move `count` bytes between the file and segment:0000; ax is
 // the count moved. DS is the buffer's segment during the call only.
-inline Result ReadFar(uint16_t handle, uint16_t segment, uint16_t count) {
-  uint16_t ax = 0x3F00;
+[[gnu::always_inline]] inline Result TransferFar(uint16_t function, uint16_t handle, uint16_t segment, uint16_t count) {
+  uint16_t ax = function;
   bool failed;
   asm volatile(
       "pushw %%ds\n\t"
@@ -152,18 +152,11 @@ inline Result ReadFar(uint16_t handle, uint16_t segment, uint16_t count) {
       : "memory");
   return {ax, failed};
 }
+inline Result ReadFar(uint16_t handle, uint16_t segment, uint16_t count) {
+  return TransferFar(0x3F00, handle, segment, count);
+}
 inline Result WriteFar(uint16_t handle, uint16_t segment, uint16_t count) {
-  uint16_t ax = 0x4000;
-  bool failed;
-  asm volatile(
-      "pushw %%ds\n\t"
-      "movw %w4, %%ds\n\t"
-      "int $0x21\n\t"
-      "popw %%ds"
-      : "+a"(ax), "=@ccc"(failed)
-      : "b"(handle), "c"(count), "S"(segment), "d"(uint16_t(0))
-      : "memory");
-  return {ax, failed};
+  return TransferFar(0x4000, handle, segment, count);
 }
 
 // 4400h: the handle's device information word; fails with 6 on a handle
