@@ -1,32 +1,13 @@
-// The file services' system calls in a test build: each one makes the real
-// call unless the script a test has set says otherwise, and each is counted.
-// src/platform/posix/system_calls.h includes this in place of its own when
-// QUORVA8_TEST_SYSTEM_CALLS is defined.
+// The file services' system calls in a test build: test_system_calls.cc
+// defines the calls of platform/posix/system_calls.h in place of the real
+// ones; each makes the real call unless the script a test has set says
+// otherwise, and each is counted.
 #pragma once
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <vector>
 
-namespace sys {
-int open(const char* path, int flags, mode_t mode = 0);
-ssize_t read(int fd, void* buffer, size_t count);
-ssize_t write(int fd, const void* buffer, size_t count);
-off_t lseek(int fd, off_t offset, int whence);
-int fstat(int fd, struct ::stat* info);
-int fsync(int fd);
-int close(int fd);
-int fcntl(int fd, int command, int argument = 0);  // only the int-argument commands
-int stat(const char* path, struct ::stat* info);
-DIR* opendir(const char* path);
-dirent* readdir(DIR* dir);
-int closedir(DIR* dir);
-}  // namespace sys
+#include "platform/posix/system_calls.h"
 
 namespace syscall_script {
 

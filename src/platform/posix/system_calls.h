@@ -1,28 +1,28 @@
-// The system calls the file services make, in a namespace of their own so
-// that a test build can put its own in their place (to cut a transfer short
-// or interrupt a call at an exact point) without any seam in the program.
+// The system calls the file services make, declared on their own so that a
+// test build can link its own definitions in place of system_calls.cc (to
+// cut a transfer short or interrupt a call at an exact point) without any
+// seam in the program itself.
 #pragma once
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
-#ifdef QUORVA8_TEST_SYSTEM_CALLS
-#include "test_system_calls.h"
-#else
+#include <cstddef>
+
 namespace sys {
-using ::close;
-using ::closedir;
-using ::fcntl;
-using ::fstat;
-using ::fsync;
-using ::lseek;
-using ::open;
-using ::opendir;
-using ::read;
-using ::readdir;
-using ::stat;
-using ::write;
+int open(const char* path, int flags, mode_t mode = 0);
+ssize_t read(int fd, void* buffer, size_t count);
+ssize_t write(int fd, const void* buffer, size_t count);
+off_t lseek(int fd, off_t offset, int whence);
+int fstat(int fd, struct ::stat* info);
+int fsync(int fd);
+int close(int fd);
+int fcntl(int fd, int command, int argument = 0);  // only the int-argument commands
+int stat(const char* path, struct ::stat* info);
+DIR* opendir(const char* path);
+dirent* readdir(DIR* dir);
+int closedir(DIR* dir);
 }  // namespace sys
-#endif
