@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "magazine_fixture.h"
-#include "platform/posix/dos_code_posix.h"
+#include "platform/posix/errno_codes.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/io_status.h"
+#include "platform/write_statement.h"
 #include "report_locations.h"
 #include "screen/title_banner.h"
 

@@ -1,8 +1,6 @@
 #include "platform/console.h"
 
 #include "platform/console_backend.h"
-#include "platform/dos_codes.h"
-#include "platform/run_end.h"
 
 namespace {
 
@@ -12,21 +10,6 @@ constexpr Text kBreakEcho = "^C\r\n";
 // one to call. BackendStart gives it its size and attribute.
 constinit TextScreen Screen;
 bool Started = false;
-
-void PutAll(Text text) {
-  for (uint16_t i = 0; i < text.length; ++i) Screen.Put(static_cast<uint8_t>(text.chars[i]));
-}
-
-// The end of a write statement.
-void EndStatement() {
-  if (!Started) return;
-  BackendPresent(Screen);
-  if (BackendTakeBreak()) {
-    BackendDiscardTypeAhead();
-    PutAll(kBreakEcho);
-    EndRun(kBreakExitCode);
-  }
-}
 
 }  // namespace
 
@@ -52,15 +35,19 @@ int WhereY() { return Screen.cursorRow; }
 void TextColor(uint8_t colour) { Screen.SetForeground(colour); }
 void TextBackground(uint8_t colour) { Screen.SetBackground(colour); }
 
-void WriteText(Text text) {
-  PutAll(text);
-  EndStatement();
+void ConsolePut(Text text) {
+  for (uint16_t i = 0; i < text.length; ++i) Screen.Put(static_cast<uint8_t>(text.chars[i]));
 }
 
-void WriteLine(Text text) {
-  PutAll(text);
-  PutAll(kLineEnd);
-  EndStatement();
+bool ConsoleEndStatement() {
+  if (!Started) return false;
+  BackendPresent(Screen);
+  return BackendTakeBreak();
+}
+
+void ConsoleEchoBreak() {
+  if (Started) BackendDiscardTypeAhead();
+  ConsolePut(kBreakEcho);
 }
 
 const TextScreen& ConsoleScreen() { return Screen; }

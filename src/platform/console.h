@@ -1,13 +1,12 @@
 // The text console the program writes to: the PC's text screen, shown on the
-// system's screen or terminal. Console operations never fail.
+// system's screen or terminal. Console operations never fail. The write
+// statements built on it are in write_statement.h.
 #pragma once
 
 #include <stdint.h>
 
 #include "platform/text.h"
 #include "platform/text_screen.h"
-
-constexpr Text kLineEnd = "\r\n";
 
 // Sets up the screen and notes Ctrl-C and Ctrl-Break from here on.
 void ConsoleStart();
@@ -25,11 +24,15 @@ int WhereY();
 void TextColor(uint8_t colour);
 void TextBackground(uint8_t colour);
 
-// One write statement: the bytes reach the screen together when it ends. A
-// break noted before then ends the run here, with "^C" and exit code 255.
-void WriteText(Text text);
-// The same, with a line end in the same statement.
-void WriteLine(Text text);
+// Puts the bytes on the screen in memory; they are shown at the end of the
+// statement.
+void ConsolePut(Text text);
+// The end of a write statement: what it put reaches the screen. True when a
+// Ctrl-C or Ctrl-Break was noted since the last statement ended.
+bool ConsoleEndStatement();
+// A break acted on: the keys typed ahead dropped, "^C" and a line end put in
+// the colours of the moment.
+void ConsoleEchoBreak();
 
 // The screen as the program has drawn it.
 const TextScreen& ConsoleScreen();

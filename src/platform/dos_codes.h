@@ -5,10 +5,13 @@
 
 #include <stdint.h>
 
+constexpr uint16_t kDosInvalidFunction = 1;  // a call this DOS does not know
 constexpr uint16_t kDosFileNotFound = 2;
 constexpr uint16_t kDosPathNotFound = 3;
 constexpr uint16_t kDosTooManyOpenFiles = 4;
 constexpr uint16_t kDosAccessDenied = 5;
+constexpr uint16_t kDosInvalidHandle = 6;
+constexpr uint16_t kDosInsufficientMemory = 8;
 constexpr uint16_t kDosDiskReadError = 100;   // read past the end of a file
 constexpr uint16_t kDosDiskWriteError = 101;  // disk full
 constexpr uint16_t kDosFileNotOpen = 103;

@@ -4,11 +4,7 @@
 
 #include <stdint.h>
 
-// Where a check stands in the program; printed in the failure report.
-struct CodeLocation {
-  uint16_t segment;
-  uint16_t offset;
-};
+#include "platform/run_end.h"
 
 // A failing operation stores its code. The first failure since the status
 // was last cleared is kept, so a later follow-up cannot mask the real cause.
@@ -20,7 +16,3 @@ uint16_t TakeIoStatus();
 // Returns when the status is 0; otherwise ends the run with the failure
 // report for that code at `where`.
 void CheckIoStatus(CodeLocation where);
-
-// "Runtime error NNN at SSSS:OOOO." and CR LF: always this many characters.
-constexpr uint16_t kRunFailureLineLength = 33;
-void FormatRunFailure(uint16_t code, CodeLocation where, char (&line)[kRunFailureLineLength]);

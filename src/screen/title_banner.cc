@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/io_status.h"
+#include "platform/write_statement.h"
 #include "report_locations.h"
 
 namespace {

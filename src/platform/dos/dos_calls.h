@@ -137,9 +137,10 @@ inline Result Seek(uint16_t handle, uint8_t method, uint32_t* position) {
   return {ax, failed};
 }
 
-// 3Fh / 40h: move `count` bytes between the file and segment:0000; ax is
+// 3Fh / 40h: move `count` bytes between the file and segment:offset; ax is
 // the count moved. DS is the buffer's segment during the call only.
-[[gnu::always_inline]] inline Result TransferFar(uint16_t function, uint16_t handle, uint16_t segment, uint16_t count) {
+[[gnu::always_inline]] inline Result TransferFar(uint16_t function, uint16_t handle, uint16_t segment,
+                                                 uint16_t offset, uint16_t count) {
   uint16_t ax = function;
   bool failed;
   asm volatile(
@@ -148,16 +149,12 @@ inline Result Seek(uint16_t handle, uint8_t method, uint32_t* position) {
       "int $0x21\n\t"
       "popw %%ds"
       : "+a"(ax), "=@ccc"(failed)
-      : "b"(handle), "c"(count), "S"(segment), "d"(uint16_t(0))
+      : "b"(handle), "c"(count), "S"(segment), "d"(offset)
       : "memory");
   return {ax, failed};
 }
-inline Result ReadFar(uint16_t handle, uint16_t segment, uint16_t count) {
-  return TransferFar(0x3F00, handle, segment, count);
-}
-inline Result WriteFar(uint16_t handle, uint16_t segment, uint16_t count) {
-  return TransferFar(0x4000, handle, segment, count);
-}
+constexpr uint16_t kReadFunction = 0x3F00;
+constexpr uint16_t kWriteFunction = 0x4000;
 
 // 4400h: the handle's device information word; fails with 6 on a handle
 // that is not open.

@@ -8,11 +8,8 @@ extern "C" {
 volatile uint8_t DosBreakNoted = 0;
 volatile uint8_t DosCriticalNoted = 0;
 volatile uint8_t DosCriticalCode = 0;
-uint8_t DosCtrlCExitCode = 0;
 void DosBreakHandler();
-void DosCtrlCHandler();
 void DosCriticalHandler();
-[[noreturn]] void DosCtrlCExit();
 }
 
 // Real-mode handlers, 16-bit code returning with a 16-bit IRET.
@@ -23,10 +20,6 @@ void DosCriticalHandler();
 //    does not allow "fail" it would take it as "abort" and end the program
 //    behind the run's back: "ignore" is answered then, and the error noted
 //    all the same.
-//  - int 23h is called by DOS from inside one of its calls, with the
-//    program's own stack but any DS (a read or write runs with DS = the
-//    buffer's segment): set DS = ES = CS and leave through C++, which never
-//    comes back.
 asm(R"(
     .text
     .code16
@@ -50,16 +43,6 @@ DosCriticalHandler:
     iretw
 1:  movb $3, %al
     iretw
-
-    .globl DosCtrlCHandler
-DosCtrlCHandler:
-    pushw %cs
-    popw %ds
-    pushw %cs
-    popw %es
-    cld
-    movzwl %sp, %esp
-    calll DosCtrlCExit
     .code16gcc
 )");
 
@@ -101,11 +84,6 @@ bool TakeBreak() {
   return noted;
 }
 
-void HookCtrlC(uint8_t exitCode) {
-  DosCtrlCExitCode = exitCode;
-  HookVector(0x23, DosCtrlCHandler);
-}
-
 void HookCriticalError() { HookVector(0x24, DosCriticalHandler); }
 
 void ClearCriticalError() { DosCriticalNoted = 0; }
@@ -118,8 +96,3 @@ bool TakeCriticalError(uint8_t* deviceError) {
 }
 
 }  // namespace dos
-
-extern "C" void DosCtrlCExit() {
-  dos::RestoreVectors();
-  dos::Exit(DosCtrlCExitCode);
-}

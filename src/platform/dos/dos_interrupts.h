@@ -18,9 +18,6 @@ void HookBreak();
 // True once per Ctrl-Break noted since the last call.
 bool TakeBreak();
 
-// int 23h, DOS's Ctrl-C seen during a DOS call: the vectors are put back and
-// the program ends at once with `exitCode`.
-void HookCtrlC(uint8_t exitCode);
 
 // int 24h, a critical (device) error: DOS is told to fail the call (or to
 // ignore the error where it does not allow that), and the device error

@@ -16,17 +16,35 @@ namespace {
 constexpr uint16_t kStandardHandles = 5;
 constexpr char kNowhere[] = "NUL";
 constexpr uint8_t kOpenReadWrite = 0x02;
-constexpr uint16_t kDosInvalidHandle = 6;
 constexpr uint16_t kParagraph = 16;
 constexpr uint16_t kCopyBufferParagraphs = (kBlockBufferSize + kParagraph - 1) / kParagraph;
-
-// DOS's own code for "insufficient memory", reported at kAtCopyBuffer when
-// DOS has no room for the copy buffer: before anything is drawn.
-constexpr uint16_t kDosInsufficientMemory = 8;
 
 uint16_t CopyBufferSegment = 0;
 
 }  // namespace
+
+// int 23h, DOS's Ctrl-C seen during one of its calls. DOS calls it with the
+// program's own stack but any DS (a read or write runs with DS = the
+// buffer's segment): set DS = ES = CS and end the run through C++, which
+// never comes back (DOS allows its own calls in this handler).
+extern "C" {
+void DosCtrlCHandler();
+[[noreturn]] void DosCtrlCExit() { EndRun(kBreakExitCode); }
+}
+asm(R"(
+    .text
+    .code16
+    .globl DosCtrlCHandler
+DosCtrlCHandler:
+    pushw %cs
+    popw %ds
+    pushw %cs
+    popw %es
+    cld
+    movzwl %sp, %esp
+    calll DosCtrlCExit
+    .code16gcc
+)");
 
 uint16_t DosCopyBufferSegment() { return CopyBufferSegment; }
 
@@ -38,12 +56,19 @@ void ProcessStart() {
   // NUL instead (DOS gives the lowest free handle).
   for (uint16_t handle = 0; handle < kStandardHandles; ++handle) {
     const dos::Result info = dos::DeviceInfo(handle);
-    if (info.failed && info.ax == kDosInvalidHandle) dos::Open(kNowhere, kOpenReadWrite);
+    if (!info.failed || info.ax != kDosInvalidHandle) continue;
+    // Without a handle for NUL no file of the run can be opened safely: end
+    // before any is.
+    const dos::Result held = dos::Open(kNowhere, kOpenReadWrite);
+    if (held.failed) ReportRunFailure(held.ax, kAtStandardHandles);
+    if (held.ax != handle) ReportRunFailure(kDosTooManyOpenFiles, kAtStandardHandles);
   }
+  // DOS's "insufficient memory" when it has no room for the copy buffer:
+  // before anything is drawn.
   const dos::Result buffer = dos::Allocate(kCopyBufferParagraphs);
   if (buffer.failed) ReportRunFailure(kDosInsufficientMemory, kAtCopyBuffer);
   CopyBufferSegment = buffer.ax;
-  dos::HookCtrlC(kBreakExitCode);
+  dos::HookVector(0x23, DosCtrlCHandler);
   dos::HookCriticalError();
 }
 

@@ -1,90 +1,23 @@
-#include <strings.h>
-
+// The file services' calls on POSIX: descriptors, through the system calls
+// of system_calls.h, every failure's errno made a DOS code by errno_codes.
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/dos_codes.h"
-#include "platform/files.h"
-#include "platform/io_status.h"
-#include "platform/posix/dos_code_posix.h"
+#include "platform/file_system.h"
+#include "platform/posix/errno_codes.h"
 #include "platform/posix/retry.h"
 #include "platform/posix/system_calls.h"
 
 static_assert(sizeof(off_t) == 8, "file positions up to 4 GiB - 1 need 64-bit offsets");
 
-uint16_t DosCodeFor(int error, Transfer transfer) {
-  switch (error) {
-    case ENOENT:
-      return kDosFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return kDosPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kDosTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-      return kDosAccessDenied;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return kDosDiskWriteError;
-    case EROFS:
-      return kDosWriteProtected;
-    case ENXIO:
-    case ENODEV:
-      return kDosDriveNotReady;
-    case EIO:
-      if (transfer == Transfer::kWrite) return kDosWriteFault;
-      if (transfer == Transfer::kRead) return kDosReadFault;
-      return kDosGeneralFailure;
-    default:
-      return kDosGeneralFailure;
-  }
-}
-
 namespace {
 
 constexpr char kCurrentDirectory[] = ".";
 
-void Fail(Transfer transfer) { SetIoStatus(DosCodeFor(errno, transfer)); }
+int Fd(SystemFile file) { return static_cast<int>(file); }
 
-int Fd(const FileVar& file) { return static_cast<int>(file.handle); }
-
-bool RequireOpen(const FileVar& file) {
-  if (file.open) return true;
-  SetIoStatus(kDosFileNotOpen);
-  return false;
-}
-
-// DOS names know no case, and copies of the magazine often come in lower or
-// mixed case: when the exact name is not there, take the one name of the
-// current directory that matches it without regard to case (the first in
-// byte order, if there are several). Nothing is looked up otherwise.
-bool FindNameIgnoringCase(const char* name, char (&found)[kFileNameMax + 1]) {
-  if (std::strchr(name, '/') != nullptr) return false;
-  DIR* dir = sys::opendir(kCurrentDirectory);
-  if (dir == nullptr) return false;
-  bool any = false;
-  while (const dirent* entry = sys::readdir(dir)) {
-    if (strcasecmp(entry->d_name, name) != 0) continue;
-    if (std::strcmp(entry->d_name, name) == 0) {  // the exact name after all
-      any = false;
-      break;
-    }
-    if (!any || std::strcmp(entry->d_name, found) < 0) {
-      std::strncpy(found, entry->d_name, kFileNameMax);
-      found[kFileNameMax] = '\0';
-      any = true;
-    }
-  }
-  sys::closedir(dir);
-  return any;
-}
+uint16_t Failure(Transfer transfer) { return DosCodeFor(errno, transfer); }
 
 // Whatever else the system says, a name that is not a regular file (a
 // directory, FIFO, device or socket) is refused as DOS refuses one.
@@ -94,117 +27,79 @@ uint16_t OpenFailureCode(const char* name, int error) {
   return DosCodeFor(error, Transfer::kOther);
 }
 
-int OpenReadWrite(const char* name) {
-  // O_NONBLOCK so that a FIFO under the name cannot hold the run; it is
-  // refused below anyway, and cleared for the regular file we keep.
-  return RetryInterrupted([&] { return sys::open(name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
-}
-
 // 0, or the code of what is wrong with the file just opened.
 uint16_t CheckRegularAndBlocking(int fd) {
   struct stat info;
-  if (RetryInterrupted([&] { return sys::fstat(fd, &info); }) != 0) {
-    return DosCodeFor(errno, Transfer::kOther);
-  }
+  if (RetryInterrupted([&] { return sys::fstat(fd, &info); }) != 0) return Failure(Transfer::kOther);
   if (!S_ISREG(info.st_mode)) return kDosAccessDenied;
   const int flags = RetryInterrupted([&] { return sys::fcntl(fd, F_GETFL); });
-  if (flags < 0) return DosCodeFor(errno, Transfer::kOther);
+  if (flags < 0) return Failure(Transfer::kOther);
   if (RetryInterrupted([&] { return sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) != 0) {
-    return DosCodeFor(errno, Transfer::kOther);
+    return Failure(Transfer::kOther);
   }
   return 0;
 }
 
 }  // namespace
 
-void ResetFile(FileVar& file) {
-  if (file.open) CloseFile(file);
-  const char* name = file.name;
-  int fd = OpenReadWrite(name);
-  char other[kFileNameMax + 1];
-  if (fd < 0 && errno == ENOENT && FindNameIgnoringCase(file.name, other)) {
-    name = other;
-    fd = OpenReadWrite(name);
-  }
-  if (fd < 0) return SetIoStatus(OpenFailureCode(name, errno));
-
+uint16_t SystemOpen(const char* name, SystemFile& file) {
+  // O_NONBLOCK so that a FIFO under the name cannot hold the run; it is
+  // refused below anyway, and cleared for the regular file we keep.
+  const int fd = RetryInterrupted(
+      [&] { return sys::open(name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  if (fd < 0) return OpenFailureCode(name, errno);
   if (const uint16_t code = CheckRegularAndBlocking(fd); code != 0) {
     sys::close(fd);
-    return SetIoStatus(code);
+    return code;
   }
-  file.handle = fd;
-  file.open = true;
-  file.recordSize = 1;
-  file.written = false;
+  file = fd;
+  return 0;
 }
 
-void SeekFile(FileVar& file, uint32_t position) {
-  if (!RequireOpen(file)) return;
+uint16_t SystemTransfer(SystemFile file, Direction direction, BlockBuffer buffer, uint16_t offset,
+                        uint16_t count, Moved& moved) {
+  char* bytes = reinterpret_cast<char*>(buffer.at) + offset;
+  const ssize_t n = RetryInterrupted([&] {
+    return direction == Direction::kRead ? sys::read(Fd(file), bytes, count)
+                                         : sys::write(Fd(file), bytes, count);
+  });
+  if (n < 0) return Failure(direction == Direction::kRead ? Transfer::kRead : Transfer::kWrite);
+  // A short transfer may be resumed: a signal or a pipe can cut one short.
+  moved.bytes = static_cast<uint16_t>(n);
+  return 0;
+}
+
+uint16_t SystemSeek(SystemFile file, uint32_t position) {
   const off_t rc = RetryInterrupted(
       [&] { return sys::lseek(Fd(file), static_cast<off_t>(position), SEEK_SET); });
-  if (rc < 0) Fail(Transfer::kOther);
+  return rc < 0 ? Failure(Transfer::kOther) : 0;
 }
 
-uint32_t FileSize(FileVar& file) {
-  if (!RequireOpen(file)) return 0;
+uint16_t SystemSize(SystemFile file, uint32_t& size) {
   struct stat info;
   if (RetryInterrupted([&] { return sys::fstat(Fd(file), &info); }) != 0) {
-    Fail(Transfer::kOther);
-    return 0;
+    return Failure(Transfer::kOther);
   }
-  if (info.st_size > off_t{UINT32_MAX}) return UINT32_MAX;
-  return static_cast<uint32_t>(info.st_size);
+  size = info.st_size > off_t{UINT32_MAX} ? UINT32_MAX : static_cast<uint32_t>(info.st_size);
+  return 0;
 }
 
-uint16_t BlockRead(FileVar& file, BlockBuffer buffer, uint16_t count) {
-  if (!RequireOpen(file)) return 0;
-  auto* bytes = reinterpret_cast<char*>(buffer.at);
-  uint16_t done = 0;
-  while (done < count) {
-    const ssize_t n = RetryInterrupted([&] { return sys::read(Fd(file), bytes + done, count - done); });
-    if (n < 0) {
-      Fail(Transfer::kRead);
-      break;
-    }
-    if (n == 0) break;  // end of file
-    done = static_cast<uint16_t>(done + n);
-  }
-  return done;
+uint16_t SystemFlush(SystemFile file) {
+  return RetryInterrupted([&] { return sys::fsync(Fd(file)); }) != 0 ? Failure(Transfer::kWrite)
+                                                                       : 0;
 }
 
-uint16_t BlockWrite(FileVar& file, BlockBuffer buffer, uint16_t count) {
-  if (!RequireOpen(file)) return 0;
-  const auto* bytes = reinterpret_cast<const char*>(buffer.at);
-  uint16_t done = 0;
-  while (done < count) {
-    const ssize_t n = RetryInterrupted([&] { return sys::write(Fd(file), bytes + done, count - done); });
-    if (n < 0) {
-      Fail(Transfer::kWrite);
-      break;
-    }
-    if (n == 0) {  // no progress and no error: the disk takes no more
-      SetIoStatus(kDosDiskWriteError);
-      break;
-    }
-    file.written = true;
-    done = static_cast<uint16_t>(done + n);
-  }
-  return done;
+// Linux releases the descriptor even when close reports EINTR: never retry
+// it, and do not count it as a failure.
+uint16_t SystemClose(SystemFile file, bool written) {
+  if (sys::close(Fd(file)) == 0 || errno == EINTR) return 0;
+  return Failure(written ? Transfer::kWrite : Transfer::kOther);
 }
 
-void CloseFile(FileVar& file) {
-  if (!RequireOpen(file)) return;
-  const int fd = Fd(file);
-  uint16_t code = 0;
-  if (file.written && RetryInterrupted([&] { return sys::fsync(fd); }) != 0) {
-    code = DosCodeFor(errno, Transfer::kWrite);
-  }
-  // Linux releases the descriptor even when close reports EINTR: never
-  // retry it, and do not count it as a failure.
-  if (sys::close(fd) != 0 && errno != EINTR && code == 0) {
-    code = DosCodeFor(errno, file.written ? Transfer::kWrite : Transfer::kOther);
-  }
-  file.open = false;
-  file.handle = -1;
-  if (code != 0) SetIoStatus(code);
+bool SystemListDirectory(void (*each)(const char* name, void* context), void* context) {
+  DIR* dir = sys::opendir(kCurrentDirectory);
+  if (dir == nullptr) return false;
+  while (const dirent* entry = sys::readdir(dir)) each(entry->d_name, context);
+  sys::closedir(dir);
+  return true;
 }

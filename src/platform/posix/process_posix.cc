@@ -5,8 +5,11 @@
 #include <cstdlib>
 
 #include "platform/dos_codes.h"
+#include "platform/posix/errno_codes.h"
 #include "platform/posix/retry.h"
 #include "platform/process.h"
+#include "platform/run_end.h"
+#include "report_locations.h"
 
 namespace {
 
@@ -23,8 +26,12 @@ void ProcessStart() {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     const int held = RetryInterrupted([] { return open(kNowhere, O_RDWR | O_NOCTTY); });
     // open takes the lowest free number, which is this one. Without even
-    // that, no file of the run can be opened safely: end before any is.
-    if (held != fd) std::_Exit(kDosTooManyOpenFiles);
+    // that, no file of the run can be opened safely: end before any is. The
+    // report goes to standard output only if that is open (it cannot be a
+    // file of the run: none is open yet).
+    if (held == fd) continue;
+    const uint16_t code = held < 0 ? DosCodeFor(errno, Transfer::kOther) : kDosTooManyOpenFiles;
+    ReportRunFailure(code, kAtStandardHandles);
   }
 }
 
