@@ -47,14 +47,30 @@ bool Caught[std::size(kCaughtSignals)];
 
 bool InForeground() { return TtyFd >= 0 && tcgetpgrp(TtyFd) == getpgrp(); }
 
+// Whether the terminal holds our quiet settings now. Set and read in signal
+// handlers as well: they interrupt the main line only between its steps.
+volatile sig_atomic_t QuietApplied = 0;
+
+// The user's settings back, if we changed them. SIGTTOU is held off, so that
+// a run the shell has since put in the background is not stopped for it (a
+// process blocking SIGTTOU may set the terminal from the background).
 void PutBackUserSettings() {
-  if (HaveTermios) tcsetattr(TtyFd, TCSANOW, &SavedTermios);
+  if (!QuietApplied) return;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetattr(TtyFd, TCSANOW, &SavedTermios);
+  QuietApplied = 0;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// A process in the background that changes the terminal's settings is
-// stopped for it: the settings wait until the run is in the foreground.
+// Only in the foreground: a run started with & leaves the terminal to the
+// shell and its user, who are typing meanwhile (and a background process
+// that changed the settings would be stopped for it).
 void MakeQuiet() {
-  if (HaveTermios && InForeground()) tcsetattr(TtyFd, TCSANOW, &QuietTermios);
+  if (!HaveTermios || !InForeground()) return;
+  if (tcsetattr(TtyFd, TCSANOW, &QuietTermios) == 0) QuietApplied = 1;
 }
 
 void OnInterrupt(int) { BreakPending = 1; }
@@ -205,15 +221,15 @@ bool BackendTakeBreak() {
   return true;
 }
 
+// The keys typed ahead are the foreground's: in the background they belong
+// to the shell (and flushing them from there would stop the run).
 void BackendDiscardTypeAhead() {
-  if (TtyFd >= 0) tcflush(TtyFd, TCIFLUSH);
+  if (InForeground()) tcflush(TtyFd, TCIFLUSH);
 }
 
 void BackendEnd(TextScreen& screen) {
   Present(screen, true);
   RemoveHandlers();  // first: a stop from here on needs no settings of ours
-  if (HaveTermios) {
-    PutBackUserSettings();
-    HaveTermios = false;
-  }
+  PutBackUserSettings();
+  HaveTermios = false;
 }
