@@ -267,6 +267,8 @@ class InterruptedCallTest : public testing::TestWithParam<InterruptCase> {
   InTempDir here;
 };
 
+// A call interrupted once, and again each time it is made again: a signal
+// the run catches may come at any moment, as often as it likes.
 TEST_P(InterruptedCallTest, IsAsIfNothingHappened) {
   const InterruptCase& c = GetParam();
   const std::string source = Source();
@@ -277,15 +279,21 @@ TEST_P(InterruptedCallTest, IsAsIfNothingHappened) {
   const int made = plain[static_cast<int>(c.call)];
   ASSERT_GT(made, 0) << "the run makes no " << syscall_script::CallName(c.call);
 
-  for (int nth = 1; nth <= made; ++nth) {
-    SCOPED_TRACE("interrupted call " + std::to_string(nth) + " of " + std::to_string(made));
-    syscall_script::Reset();
-    syscall_script::Add({c.call, nth, Act::kFail, EINTR});
-    EXPECT_EQ(RunOnFiles(source, target), "");
-    for (int i = 0; i < syscall_script::kCalls; ++i) {
-      const int again = Call(i) == c.call && c.madeAgain ? 1 : 0;
-      EXPECT_EQ(syscall_script::Calls(Call(i)), plain[i] + again)
-          << "calls of " << syscall_script::CallName(Call(i));
+  for (const int times : {1, 3}) {
+    if (times > 1 && !c.madeAgain) continue;  // the next call is another one
+    for (int nth = 1; nth <= made; ++nth) {
+      SCOPED_TRACE("call " + std::to_string(nth) + " of " + std::to_string(made) +
+                   " interrupted " + std::to_string(times) + " times in a row");
+      syscall_script::Reset();
+      for (int again = 0; again < times; ++again) {
+        syscall_script::Add({c.call, nth + again, Act::kFail, EINTR});
+      }
+      EXPECT_EQ(RunOnFiles(source, target), "");
+      for (int i = 0; i < syscall_script::kCalls; ++i) {
+        const int extra = Call(i) == c.call && c.madeAgain ? times : 0;
+        EXPECT_EQ(syscall_script::Calls(Call(i)), plain[i] + extra)
+            << "calls of " << syscall_script::CallName(Call(i));
+      }
     }
   }
 }
