@@ -1,11 +1,13 @@
 // The code a failure reports for each errno, against one table, and that
-// table against the README's "Report codes", so that neither the code nor
-// the README can change alone.
+// table against the README's "Report codes" and the man page's list, so
+// that neither the code nor the documents can change alone.
 #include <cerrno>
 #include <cstdint>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,19 +110,19 @@ std::string ReportCodesSection() {
   return readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Each errno name the README gives, with its code for each transfer; a
+// Each errno name a document gives, with its code for each transfer; a
 // name without "on a read" or "on a write" after it holds for every
-// transfer the README does not name for it otherwise.
-struct ReadmeCodes {
+// transfer the document does not name for it otherwise.
+struct DocumentedCodes {
   std::map<std::string, std::map<Transfer, uint16_t>> specific;
   std::map<std::string, uint16_t> anywhere;
   int anyOther = -1;  // the code of the row for "any other errno"
 };
 
-ReadmeCodes ParseReportCodes(const std::string& section) {
+DocumentedCodes ParseReportCodes(const std::string& section) {
   static const std::regex kRow(R"(^\| (\d+) \|.*)");
   static const std::regex kName("`(E[A-Z0-9]+)`([^,;|]*)");
-  ReadmeCodes codes;
+  DocumentedCodes codes;
   size_t at = 0;
   while (at < section.size()) {
     size_t end = section.find('\n', at);
@@ -146,42 +148,89 @@ ReadmeCodes ParseReportCodes(const std::string& section) {
   return codes;
 }
 
-TEST(DosCodeFor, AgreesWithTheReadme) {
-  const std::string section = ReportCodesSection();
-  ASSERT_FALSE(section.empty()) << "no \"### Report codes\" in " << QUORVA8_README;
-  const ReadmeCodes readme = ParseReportCodes(section);
-  ASSERT_FALSE(readme.anywhere.empty()) << "no errno names in the README's table";
+// The man page's paragraph after "Codes from the system:", in roff: names
+// in bold, each group followed by its code, as in
+//   .BR ENOTDIR , / .B ELOOP / 3, / ... / .B EIO / 160 on a write or flush,
+//   161 on a read, 162 elsewhere; any other error 162.
+DocumentedCodes ParseManPageCodes(const std::string& page) {
+  DocumentedCodes codes;
+  const size_t start = page.find("Codes from the system:");
+  const size_t end = page.find("An interrupted call", start);
+  if (start == std::string::npos || end == std::string::npos) return codes;
+  std::string text = page.substr(start, end - start);
+  text = std::regex_replace(text, std::regex(R"(\.BR? )"), " ");
+  text = std::regex_replace(text, std::regex(R"(([,;.]))"), " $1 ");
+  std::istringstream words(text);
+  std::vector<std::string> w;
+  for (std::string word; words >> word;) w.push_back(word);
+  std::vector<std::string> pending;
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (std::regex_match(w[i], std::regex("E[A-Z0-9]+"))) {
+      pending.push_back(w[i]);
+      continue;
+    }
+    if (!std::regex_match(w[i], std::regex("[0-9]+"))) continue;
+    const uint16_t code = static_cast<uint16_t>(std::stoi(w[i]));
+    const auto next = [&](size_t k) { return i + k < w.size() ? w[i + k] : std::string(); };
+    if (i >= 2 && w[i - 2] == "other" && w[i - 1] == "error") {
+      codes.anyOther = code;
+    } else if (next(1) == "on" && next(3) == "write") {
+      for (const std::string& name : pending) codes.specific[name][Transfer::kWrite] = code;
+    } else if (next(1) == "on" && next(3) == "read") {
+      for (const std::string& name : pending) codes.specific[name][Transfer::kRead] = code;
+    } else {
+      for (const std::string& name : pending) codes.anywhere[name] = code;
+    }
+    // A code qualified by a transfer leaves its names waiting for the next.
+    if (next(1) != "on") pending.clear();
+  }
+  return codes;
+}
 
+void ExpectAgreesWithTheTable(const DocumentedCodes& said, const std::string& document) {
+  ASSERT_FALSE(said.anywhere.empty()) << "no errno names in " << document;
   std::map<std::string, bool> named;
-  for (const auto& [name, byTransfer] : readme.specific) named[name] = true;
-  for (const auto& [name, code] : readme.anywhere) named[name] = true;
+  for (const auto& [name, byTransfer] : said.specific) named[name] = true;
+  for (const auto& [name, code] : said.anywhere) named[name] = true;
   for (const auto& [name, unused] : named) {
     const ErrnoRow* row = FindRow(name);
     if (row == nullptr) {
-      ADD_FAILURE() << "`" << name << "` is in the README's table but not in this test's";
+      ADD_FAILURE() << "`" << name << "` is in " << document << " but not in this test's table";
       continue;
     }
     for (const Transfer transfer : kTransfers) {
-      int said = -1;
-      if (auto it = readme.specific.find(name); it != readme.specific.end()) {
-        if (auto t = it->second.find(transfer); t != it->second.end()) said = t->second;
+      int code = -1;
+      if (auto it = said.specific.find(name); it != said.specific.end()) {
+        if (auto t = it->second.find(transfer); t != it->second.end()) code = t->second;
       }
-      if (auto it = readme.anywhere.find(name); said < 0 && it != readme.anywhere.end()) {
-        said = it->second;
+      if (auto it = said.anywhere.find(name); code < 0 && it != said.anywhere.end()) {
+        code = it->second;
       }
-      EXPECT_EQ(said, CodeFor(*row, transfer))
-          << "the README's code for " << name << " on " << TransferName(transfer);
+      EXPECT_EQ(code, CodeFor(*row, transfer))
+          << document << "'s code for " << name << " on " << TransferName(transfer);
     }
   }
-  EXPECT_EQ(readme.anyOther, kAnyOther) << "the README's code for any other errno";
-  // A code of its own that the README does not show is a README out of date.
+  EXPECT_EQ(said.anyOther, kAnyOther) << document << "'s code for any other errno";
+  // A code of its own that the document does not show is a document out of date.
   for (const ErrnoRow& row : kErrnoRows) {
     if (named.count(row.name) != 0) continue;
     for (const Transfer transfer : kTransfers) {
       EXPECT_EQ(CodeFor(row, transfer), kAnyOther)
-          << row.name << " has a code of its own but is not in the README's table";
+          << row.name << " has a code of its own but is not in " << document;
     }
   }
+}
+
+TEST(DosCodeFor, AgreesWithTheReadme) {
+  const std::string section = ReportCodesSection();
+  ASSERT_FALSE(section.empty()) << "no \"### Report codes\" in " << QUORVA8_README;
+  ExpectAgreesWithTheTable(ParseReportCodes(section), "the README's table");
+}
+
+TEST(DosCodeFor, AgreesWithTheManPage) {
+  const std::string page = ReadFileBytes(QUORVA8_MAN_PAGE);
+  ASSERT_FALSE(page.empty()) << "cannot read " << QUORVA8_MAN_PAGE;
+  ExpectAgreesWithTheTable(ParseManPageCodes(page), "the man page");
 }
 
 }  // namespace
