@@ -1,6 +1,6 @@
 // The outcomes a run must have, one row a directory: the names missing,
 // read-only, not regular files, links, empty, and the lengths at the edges of
-// the table's rows. Shared by the POSIX suite and the one under wine.
+// the table's rows. Shared by every system's suite.
 #pragma once
 
 #include <functional>
