@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "run_texts.h"
 #include "screen/title_banner.h"
 
 namespace {
@@ -34,9 +35,7 @@ const std::string kTitle255 = std::string(200, 'a') + std::string(55, 'b');
 
 const BannerCase kBannerCases[] = {
     {"Empty", "", {Padded(Framed(""), 38), Rule()}, 3},
-    {"ProgramTitle", "Quorvane Magazine Issue 8 Fixer - [QRV-VLK / October 1994]",
-     {Padded(Framed("Quorvane Magazine Issue 8 Fixer - [QRV-VLK / October 1994]"), 9), Rule()},
-     3},
+    {"ProgramTitle", kTitle, {Padded(Framed(kTitle), 9), Rule()}, 3},
     {"Length75StartsAtColumnOne", std::string(75, 't'),
      {Padded(Framed(std::string(75, 't')), 1), Rule()}, 3},
     // 80 characters: the move is ignored, the row fills, the wrap and the

@@ -22,6 +22,7 @@
 #include "magazine_fixture.h"
 #include "platform/files.h"
 #include "platform/io_status.h"
+#include "run_texts.h"
 #include "test_system_calls.h"
 
 namespace {
@@ -349,15 +350,15 @@ struct EndCase {
   std::vector<Step> script;  // the first step that matches a call decides it
   size_t sourceSize;
   int exitCode;
-  const char* report;
+  std::string report;
   size_t written;  // bytes of the block in the target afterwards
 };
 
-constexpr char kReportRead100[] = "Runtime error 100 at 0000:0108.\r\n";
-constexpr char kReportRead161[] = "Runtime error 161 at 0000:0108.\r\n";
-constexpr char kReportWrite101[] = "Runtime error 101 at 0000:0110.\r\n";
-constexpr char kReportWrite160[] = "Runtime error 160 at 0000:0110.\r\n";
-constexpr char kReportSeek162[] = "Runtime error 162 at 0000:0100.\r\n";
+const std::string kReportRead100 = ReportLine(100, "0000:0108") + kReportEnd;
+const std::string kReportRead161 = ReportLine(161, "0000:0108") + kReportEnd;
+const std::string kReportWrite101 = ReportLine(101, "0000:0110") + kReportEnd;
+const std::string kReportWrite160 = ReportLine(160, "0000:0110") + kReportEnd;
+const std::string kReportSeek162 = ReportLine(162, "0000:0100") + kReportEnd;
 
 const EndCase kEndCases[] = {
     {"SourceEndsInTheBlock", {}, kSourceStart + 40000, 100, kReportRead100, 0},

@@ -4,18 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "console_dump.h"
 #include "expected_screen.h"
 #include "magazine_fixture.h"
 #include "outcomes.h"
-#include "platform/hosted/cp437.h"
 #include "pty_session.h"
+#include "run_texts.h"
+#include "screen_compare.h"
+#include "shell.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ std::string WindowsPath(const std::string& unixPath) {
     if (c == '/') c = '\\';
   }
   return path;
-}
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // One wine prefix for the whole suite, its server kept up between runs. A
@@ -66,29 +62,11 @@ class Wine : public testing::Environment {
 
 const auto* const kWine = testing::AddGlobalTestEnvironment(new Wine);
 
-struct ConsoleDump {
-  int cols = 0, rows = 0, cursorCol = 0, cursorRow = 0;
-  std::vector<std::pair<char16_t, uint8_t>> cells;
-};
-
-bool ParseDump(const std::string& text, ConsoleDump& dump) {
-  std::istringstream in(text);
-  std::string word;
-  if (!(in >> word >> dump.cols >> dump.rows) || word != "size") return false;
-  if (!(in >> word >> dump.cursorCol >> dump.cursorRow) || word != "cursor") return false;
-  for (int i = 0; i < dump.cols * dump.rows; ++i) {
-    unsigned ch, attr;
-    if (!(in >> word) || std::sscanf(word.c_str(), "%X:%X", &ch, &attr) != 2) return false;
-    dump.cells.emplace_back(static_cast<char16_t>(ch), static_cast<uint8_t>(attr));
-  }
-  return true;
-}
-
 // The console's cells against the PC screen: the glyph, and the attribute
 // byte itself, which the Windows console keeps as the PC did.
 testing::AssertionResult ConsoleMatches(PcScreen want, const std::string& probeOutput) {
-  ConsoleDump got;
-  if (!ParseDump(probeOutput, got)) {
+  ScreenDump got;
+  if (!ParseConsoleDump(probeOutput, got)) {
     return testing::AssertionFailure() << "no console dump: " << probeOutput.substr(0, 300);
   }
   // Wine sizes its console from standard output: with that redirected it
@@ -98,33 +76,7 @@ testing::AssertionResult ConsoleMatches(PcScreen want, const std::string& probeO
     want.attrs.resize(want.chars.size(), 0x07);
     want.rows = got.rows;
   }
-  if (got.cols != want.cols || got.rows != want.rows) {
-    return testing::AssertionFailure() << "console is " << got.cols << "x" << got.rows;
-  }
-  std::ostringstream diff;
-  int n = 0;
-  for (size_t i = 0; i < got.cells.size(); ++i) {
-    const char16_t glyph = got.cells[i].first;
-    if (glyph == Cp437ToUnicode(want.chars[i]) && got.cells[i].second == want.attrs[i]) continue;
-    if (n++ < 8) {
-      diff << "column " << i % want.cols + 1 << ", row " << i / want.cols + 1 << ": U+" << std::hex
-           << unsigned(glyph) << " attr " << unsigned(got.cells[i].second) << std::dec << "; ";
-    }
-  }
-  if (got.cursorCol != want.cursorCol || got.cursorRow != want.cursorRow) {
-    diff << "cursor at " << got.cursorCol << "," << got.cursorRow;
-  }
-  if (diff.str().empty()) return testing::AssertionSuccess();
-  std::string rows;
-  for (int row = 0; row < std::min(got.rows, 25); ++row) {
-    for (int col = 0; col < got.cols; ++col) {
-      const char16_t c = got.cells[static_cast<size_t>(row * got.cols + col)].first;
-      rows += c < 0x80 ? static_cast<char>(c) : '#';
-    }
-    rows += "\n";
-  }
-  return testing::AssertionFailure() << diff.str() << n << " cells differ; the console shows:\n"
-                                     << rows;
+  return ScreenMatches(want, got);
 }
 
 RunOptions UnderWine(const TempDir& dir, bool sendCtrlC = false, const std::string& startAttr = "") {
@@ -140,38 +92,19 @@ RunOptions UnderWine(const TempDir& dir, bool sendCtrlC = false, const std::stri
   return options;
 }
 
-// Root opens a file whatever its mode, under wine as elsewhere; an immutable
-// file it cannot open for writing either. Put back before the directory goes.
-struct Immutable {
-  Immutable(const TempDir& dir, const char* name) : path(name ? dir.Path(name) : "") {
-    if (!path.empty() && geteuid() == 0) ok = Shell("chattr +i '" + path + "'") == 0;
-  }
-  ~Immutable() {
-    if (ok) Shell("chattr -i '" + path + "'");
-  }
-  std::string path;
-  bool ok = false;
-};
-
 class WineOutcome : public testing::TestWithParam<Outcome> {};
 
 TEST_P(WineOutcome, ConsoleFilesAndExitCode) {
   const Outcome& c = GetParam();
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  if (c.setup) c.setup(dir, before);
-  const Immutable readOnly(dir, c.readOnly);
-  if (c.readOnly && geteuid() == 0) {
-    ASSERT_TRUE(readOnly.ok) << "chattr +i failed";
-  }
+  // Root opens a file whatever its mode, under wine as elsewhere.
+  const PreparedRun prepared(c, ReadOnlyBy::kImmutable);
+  ASSERT_EQ(prepared.readOnlyFault, "");
 
-  const RunResult run = RunProgram(UnderWine(dir));
+  const RunResult run = RunProgram(UnderWine(prepared.dir));
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, c.exitCode);
-  const bool report = c.lastLine.starts_with("Runtime error");
-  EXPECT_TRUE(ConsoleMatches(RunScreen(c.lastLine, report ? 10 : 11), run.err));
-  EXPECT_EQ(CheckFiles(c, dir, before), "");
+  EXPECT_TRUE(ConsoleMatches(EndScreen(c.lastLine), run.err));
+  EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WineOutcome, testing::ValuesIn(AllOutcomes()),
@@ -185,7 +118,7 @@ TEST(Windows, SecondRunLeavesTheSameBytes) {
   const std::string program = ReadFileBytes(dir.Path(kProgram));
   const RunResult again = RunProgram(UnderWine(dir));
   EXPECT_EQ(again.exitCode, 0);
-  EXPECT_TRUE(ConsoleMatches(RunScreen(kAllDoneLine, 11), again.err));
+  EXPECT_TRUE(ConsoleMatches(RunScreen(), again.err));
   EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
   EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
 }
@@ -197,7 +130,7 @@ TEST(Windows, StartAttributeIsTheConsoles) {
   Magazine().WriteTo(dir);
   const RunResult run = RunProgram(UnderWine(dir, false, "9E"));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(ConsoleMatches(RunScreen(kAllDoneLine, 11, 0x1E), run.err));
+  EXPECT_TRUE(ConsoleMatches(RunScreen({}, {.attr = 0x1E}), run.err));
 }
 
 TEST(Windows, RedirectedStdoutHoldsOnlyTheReport) {
@@ -208,8 +141,9 @@ TEST(Windows, RedirectedStdoutHoldsOnlyTheReport) {
   options.stdoutTo = Stdout::kPipe;
   const RunResult run = RunProgram(options);
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.out, "Runtime error 002 at 0000:0040.\r\n");
-  EXPECT_TRUE(ConsoleMatches(RunScreen("", 9), run.err));
+  const std::string report = ReportLine(2, "0000:0040");
+  EXPECT_EQ(run.out, report + kReportEnd);
+  EXPECT_TRUE(ConsoleMatches(EndScreen(report, ReportTo::kElsewhere), run.err));
 }
 
 TEST(Windows, WithoutConsoleWritesPlainLinesToStderr) {
@@ -225,7 +159,7 @@ TEST(Windows, WithoutConsoleWritesPlainLinesToStderr) {
   const RunResult run = RunProgram(options);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("\nAll Done !\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\n" + kAllDoneLine + "\n"), std::string::npos) << run.err;
   EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == Patched(before.info, kInfo, before.patch));
 }
 
@@ -238,7 +172,7 @@ TEST(Windows, FullDiskIsAWriteErrorNotASuccess) {
   PrepareFullDisk(disk, before);
   const RunResult run = RunProgram(UnderWine(disk.dir));
   EXPECT_EQ(run.exitCode, 101);
-  EXPECT_TRUE(ConsoleMatches(RunScreen(kDiskFullLine, 10), run.err));
+  EXPECT_TRUE(ConsoleMatches(EndScreen(kDiskFullLine), run.err));
   EXPECT_EQ(CheckFullDisk(disk, before), "");
 }
 

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/hosted/cp437.h"
 
 const std::string& ProgramPath() {
   // QUORVA8_FIX runs the same tests against another build (the release one).
@@ -62,12 +61,13 @@ VTermScreenCallbacks callbacks = [] {
   return cb;
 }();
 
-TermScreen ReadScreen(VTerm* vt, int cols, int rows) {
-  TermScreen screen;
+ScreenDump ReadScreen(VTerm* vt, int cols, int rows) {
+  ScreenDump screen;
+  screen.shows = Shows::kTerminal;
   screen.cols = cols;
   screen.rows = rows;
   for (int row = 1; row <= rows; ++row) {
-    for (int col = 1; col <= cols; ++col) screen.cells.push_back(ReadCell(vt, col, row));
+    for (int col = 1; col <= cols; ++col) screen.cells.push_back(ToDumpCell(ReadCell(vt, col, row)));
   }
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
@@ -192,21 +192,16 @@ void Drain(int& fd, std::string& into) {
 
 }  // namespace
 
-std::string TermScreen::RowUtf8(int row) const {
-  std::string text;
-  int end = cols;
-  while (end > 0 && (At(end, row).ch == 0 || At(end, row).ch == ' ')) --end;
-  for (int col = 1; col <= end; ++col) AppendUtf8(text, At(col, row).ch ? At(col, row).ch : ' ');
-  return text;
+DumpCell ToDumpCell(const TermCell& cell) {
+  DumpCell shown;
+  shown.glyph = cell.ch == 0 ? U' ' : cell.ch;
+  shown.fg = cell.fg;
+  shown.bg = cell.bg;
+  shown.fgRgb = cell.fgRgb;
+  shown.bgRgb = cell.bgRgb;
+  shown.blink = cell.blink;
+  return shown;
 }
-
-std::string TermScreen::Dump() const {
-  std::string text;
-  for (int row = 1; row <= rows; ++row) text += RowUtf8(row) + "\n";
-  text += "cursor at column " + std::to_string(cursorCol) + ", row " + std::to_string(cursorRow) + "\n";
-  return text;
-}
-
 
 VTerm* NewEmulator(int rows, int cols, int* bells) {
   VTerm* vt = vterm_new(rows, cols);

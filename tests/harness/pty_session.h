@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "screen_dump.h"
+
+// One cell as libvterm holds it.
 struct TermCell {
   char32_t ch;  // 0 for a cell never written or erased
   int fg;       // libvterm's palette index (ANSI order), -1 for the default
@@ -16,17 +19,9 @@ struct TermCell {
   int bgRgb = -1;
 };
 
-struct TermScreen {
-  int cols = 0;
-  int rows = 0;
-  std::vector<TermCell> cells;
-  int cursorCol = 0;  // 1-based
-  int cursorRow = 0;
-  const TermCell& At(int col, int row) const { return cells[(row - 1) * cols + (col - 1)]; }
-  // Row text, erased cells as blanks, without trailing blanks.
-  std::string RowUtf8(int row) const;
-  std::string Dump() const;
-};
+// The cell as the screen dump holds a terminal's: a cell never written or
+// erased shows a blank.
+DumpCell ToDumpCell(const TermCell& cell);
 
 enum class Stdout { kTerminal, kPipe };
 enum class Terminal { kPty, kNone };  // kNone: no controlling terminal at all
@@ -71,7 +66,7 @@ struct RunResult {
   bool timedOut = false;
   std::string out;  // standard output when it is a pipe
   std::string err;  // standard error
-  TermScreen screen;
+  ScreenDump screen;  // what the terminal shows at the end (Shows::kTerminal)
   int bells = 0;
   bool echoAfter = false;  // the terminal echoes again after the run
   int bytesToTerminal = 0;

@@ -12,7 +12,9 @@
 #include "magazine_fixture.h"
 #include "outcomes.h"
 #include "pty_session.h"
+#include "run_texts.h"
 #include "screen_compare.h"
+#include "strace_command.h"
 
 namespace {
 
@@ -23,9 +25,10 @@ constexpr char kTerminal[] = "/dev/tty";
 // -DD strace runs apart from the program's process group, as a shell's job
 // control needs.
 std::vector<std::string> HoldAt(int first, int last, int seconds = 1) {
-  return {"strace", "-DD", "-o", "/dev/null", "-P", kTerminal, "-e",
-          "inject=write:delay_exit=" + std::to_string(seconds * 1000000) + ":when=" +
-              std::to_string(first) + ".." + std::to_string(last)};
+  return StraceCommand(
+      {.paths = {kTerminal},
+       .inject = {{"write", "delay_exit=" + std::to_string(seconds * 1000000), first, last}},
+       .detached = true});
 }
 
 Outcome Named(const std::string& name) {
@@ -73,13 +76,11 @@ class ClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
 TEST_P(ClosedDescriptors, NothingWrittenIntoTheFiles) {
   const ClosedCase& c = GetParam();
   const Outcome o = Named(c.outcome);
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  o.setup(dir, before);
+  const PreparedRun prepared(o);
 
   RunOptions options;
-  options.dir = dir.path;
+  options.dir = prepared.dir.path;
+  options.asNobody = prepared.asNobody;
   options.terminal = c.terminal;
   options.stdoutTo = Stdout::kPipe;
   options.closed = c.closed;
@@ -87,13 +88,13 @@ TEST_P(ClosedDescriptors, NothingWrittenIntoTheFiles) {
 
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, o.exitCode);
-  EXPECT_EQ(CheckFiles(o, dir, before), "");
-  const bool report = o.lastLine.starts_with("Runtime error");
+  EXPECT_EQ(CheckFiles(o, prepared.dir, prepared.before), "");
+  const bool report = IsReportLine(o.lastLine);
   const bool stdoutClosed = std::count(c.closed.begin(), c.closed.end(), STDOUT_FILENO) > 0;
-  EXPECT_EQ(run.out, report && !stdoutClosed ? o.lastLine + "\r\n" : "");
+  EXPECT_EQ(run.out, report && !stdoutClosed ? o.lastLine + kReportEnd : "");
   if (c.terminal == Terminal::kPty) {
     // The report goes to standard output, not to the screen.
-    EXPECT_TRUE(ScreenMatches(report ? RunScreen("", 9) : RunScreen(o.lastLine, 11), run.screen));
+    EXPECT_TRUE(ScreenMatches(EndScreen(o.lastLine, ReportTo::kElsewhere), run.screen));
     EXPECT_TRUE(run.echoAfter);
   }
 }
@@ -113,14 +114,15 @@ TEST(InheritedDisposition, IgnoredSignalChangesNothing) {
     options.dir = dir.path;
     options.stdoutTo = Stdout::kPipe;
     options.ignored = {sig};
-    options.wrapper = {"strace", "-o", "/dev/null", "-P", kTerminal, "-e",
-                       "inject=write:signal=" + std::string(sigabbrev_np(sig)) + ":when=40"};
+    options.wrapper = StraceCommand(
+        {.paths = {kTerminal},
+         .inject = {{"write", "signal=" + std::string(sigabbrev_np(sig)), 40}}});
     const RunResult run = RunProgram(options);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.echoAfter);
-    EXPECT_TRUE(ScreenMatches(RunScreen(kAllDoneLine, 11), run.screen));
+    EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
     EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
   }
 }
@@ -152,7 +154,7 @@ TEST(StopAndContinue, ScreenDrawnAgainAndTerminalQuiet) {
   EXPECT_TRUE(run.echoWhileStopped) << "the shell had our settings while the run was stopped";
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(ScreenMatches(RunScreen(kAllDoneLine, 11), run.screen));
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
   EXPECT_EQ(run.leftTyped, "xyz");
   EXPECT_TRUE(run.echoAfter);
   EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");

@@ -9,18 +9,24 @@
 #include "magazine_fixture.h"
 #include "outcomes.h"
 #include "pty_session.h"
+#include "run_texts.h"
 #include "screen_compare.h"
+#include "strace_command.h"
 
 namespace {
 
-std::vector<std::string> Strace(const std::string& path, const std::string& inject) {
-  return {"strace", "-o", "/dev/null", "-P", path, "-e", "inject=" + inject};
+constexpr char kTerminal[] = "/dev/tty";
+
+// Every fault on the calls on one file or the terminal: its line as strace
+// takes it, traced to nowhere.
+std::vector<std::string> InjectAt(const std::string& path, const Injection& injection) {
+  return StraceCommand({.paths = {path}, .inject = {injection}});
 }
 
 struct Fault {
   const char* name;
   const char* path;
-  const char* inject;
+  Injection inject;
   int exitCode;
   std::string lastLine;  // row 9
   std::string report;    // row 10, after "All Done !"
@@ -30,40 +36,40 @@ struct Fault {
 void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
 
 const Fault kFaults[] = {
-    {"InfoFirstWriteDiskFull", kInfo, "write:error=ENOSPC:when=1", 101,
-     "Runtime error 101 at 0000:0110.", "", 0},
-    {"InfoSecondWriteDiskFull", kInfo, "write:error=ENOSPC:when=2", 101,
-     "Runtime error 101 at 0000:0110.", "", 1},
-    {"ProgramWriteTooLarge", kProgram, "write:error=EFBIG", 101, "Runtime error 101 at 0000:0110.",
+    {"InfoFirstWriteDiskFull", kInfo, {"write", "error=ENOSPC", 1}, 101,
+     ReportLine(101, "0000:0110"), "", 0},
+    {"InfoSecondWriteDiskFull", kInfo, {"write", "error=ENOSPC", 2}, 101,
+     ReportLine(101, "0000:0110"), "", 1},
+    {"ProgramWriteTooLarge", kProgram, {"write", "error=EFBIG"}, 101, ReportLine(101, "0000:0110"),
      "", 3},
-    {"ProgramWriteFault", kProgram, "write:error=EIO", 160, "Runtime error 160 at 0000:0110.", "",
+    {"ProgramWriteFault", kProgram, {"write", "error=EIO"}, 160, ReportLine(160, "0000:0110"), "",
      3},
-    {"InfoFlushFault", kInfo, "fsync:error=EIO", 160, "Runtime error 160 at 0000:0060.", "", 3},
-    {"ProgramFlushDiskFull", kProgram, "fsync:error=ENOSPC", 101,
-     "Runtime error 101 at 0000:0070.", "", 4},
-    {"PatchReadFault", kPatch, "read:error=EIO", 161, "Runtime error 161 at 0000:0108.", "", 0},
+    {"InfoFlushFault", kInfo, {"fsync", "error=EIO"}, 160, ReportLine(160, "0000:0060"), "", 3},
+    {"ProgramFlushDiskFull", kProgram, {"fsync", "error=ENOSPC"}, 101,
+     ReportLine(101, "0000:0070"), "", 4},
+    {"PatchReadFault", kPatch, {"read", "error=EIO"}, 161, ReportLine(161, "0000:0108"), "", 0},
     // FIXING.DAT ends early after all (it shrank after the size check).
-    {"PatchEndsInSecondBlock", kPatch, "read:retval=0:when=2", 100,
-     "Runtime error 100 at 0000:0108.", "", 1},
-    {"InfoSeekFault", kInfo, "lseek:error=EIO", 162, "Runtime error 162 at 0000:0100.", "", 0},
-    {"PatchSeekFault", kPatch, "lseek:error=EIO", 162, "Runtime error 162 at 0000:0048.", "", 0},
-    {"PatchSizeFault", kPatch, "%fstat:error=EIO:when=2", 162, "Runtime error 162 at 0000:0058.",
+    {"PatchEndsInSecondBlock", kPatch, {"read", "retval=0", 2}, 100,
+     ReportLine(100, "0000:0108"), "", 1},
+    {"InfoSeekFault", kInfo, {"lseek", "error=EIO"}, 162, ReportLine(162, "0000:0100"), "", 0},
+    {"PatchSeekFault", kPatch, {"lseek", "error=EIO"}, 162, ReportLine(162, "0000:0048"), "", 0},
+    {"PatchSizeFault", kPatch, {"%fstat", "error=EIO", 2}, 162, ReportLine(162, "0000:0058"),
      "", 0},
-    {"PatchOpenDriveGone", kPatch, "openat:error=ENXIO", 152, "Runtime error 152 at 0000:0040.", "",
+    {"PatchOpenDriveGone", kPatch, {"openat", "error=ENXIO"}, 152, ReportLine(152, "0000:0040"), "",
      0},
-    {"ProgramOpenReadOnlyDisk", kProgram, "openat:error=EROFS", 150,
-     "Runtime error 150 at 0000:0068.", "", 3},
-    {"ProgramOpenNoHandles", kProgram, "openat:error=EMFILE", 4, "Runtime error 004 at 0000:0068.",
+    {"ProgramOpenReadOnlyDisk", kProgram, {"openat", "error=EROFS"}, 150,
+     ReportLine(150, "0000:0068"), "", 3},
+    {"ProgramOpenNoHandles", kProgram, {"openat", "error=EMFILE"}, 4, ReportLine(4, "0000:0068"),
      "", 3},
-    {"PatchCloseFault", kPatch, "close:error=EIO", 162, kAllDoneLine,
-     "Runtime error 162 at 0000:0080.", 4},
+    {"PatchCloseFault", kPatch, {"close", "error=EIO"}, 162, kAllDoneLine,
+     ReportLine(162, "0000:0080"), 4},
     // Any failure to open DIR8.DAT means the wrong directory.
-    {"InfoOpenDenied", kInfo, "openat:error=EACCES", 0, kWrongDirectoryLine, "", 0},
-    {"InfoOpenDiskError", kInfo, "openat:error=EIO", 0, kWrongDirectoryLine, "", 0},
+    {"InfoOpenDenied", kInfo, {"openat", "error=EACCES"}, 0, kWrongDirectoryLine, "", 0},
+    {"InfoOpenDiskError", kInfo, {"openat", "error=EIO"}, 0, kWrongDirectoryLine, "", 0},
     // Interrupted calls are retried and the run goes on as if nothing happened.
-    {"PatchOpenInterrupted", kPatch, "openat:error=EINTR:when=1", 0, kAllDoneLine, "", 4},
-    {"InfoWriteInterrupted", kInfo, "write:error=EINTR:when=1", 0, kAllDoneLine, "", 4},
-    {"ProgramFlushInterrupted", kProgram, "fsync:error=EINTR:when=1", 0, kAllDoneLine, "", 4},
+    {"PatchOpenInterrupted", kPatch, {"openat", "error=EINTR", 1}, 0, kAllDoneLine, "", 4},
+    {"InfoWriteInterrupted", kInfo, {"write", "error=EINTR", 1}, 0, kAllDoneLine, "", 4},
+    {"ProgramFlushInterrupted", kProgram, {"fsync", "error=EINTR", 1}, 0, kAllDoneLine, "", 4},
 };
 
 class FixerFault : public testing::TestWithParam<Fault> {};
@@ -75,17 +81,17 @@ TEST_P(FixerFault, ReportsTheCodeAndKeepsWhatWasWritten) {
   before.WriteTo(dir);
   RunOptions options;
   options.dir = dir.path;
-  options.wrapper = Strace(c.path, c.inject);
+  options.wrapper = InjectAt(c.path, c.inject);
   const RunResult run = RunProgram(options);
 
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-  const bool report = c.lastLine.starts_with("Runtime error") || !c.report.empty();
-  PcScreen want = RunScreen(c.lastLine, report ? 10 : 11);
-  if (!c.report.empty()) {
-    want.Put(1, 10, c.report, 0x07);
-    want.cursorRow = 11;
-  }
+  // A report after "All Done !" is shown on row 10, where the last line end
+  // would have gone.
+  const PcScreen want =
+      c.report.empty()
+          ? EndScreen(c.lastLine)
+          : RunScreen({.closing = c.lastLine, .statements = kClosingStatement, .report = c.report});
   EXPECT_TRUE(ScreenMatches(want, run.screen));
   EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "");
 }
@@ -105,7 +111,7 @@ TEST(FixerDisk, FullDiskIsAWriteErrorNotASuccess) {
   options.dir = disk.dir.path;
   const RunResult run = RunProgram(options);
   EXPECT_EQ(run.exitCode, 101);
-  EXPECT_TRUE(ScreenMatches(RunScreen(kDiskFullLine, 10), run.screen));
+  EXPECT_TRUE(ScreenMatches(EndScreen(kDiskFullLine), run.screen));
   EXPECT_EQ(CheckFullDisk(disk, before), "");
 }
 
@@ -113,35 +119,22 @@ TEST(FixerDisk, FullDiskIsAWriteErrorNotASuccess) {
 // current colours, exit code 255, no report, the terminal echoing again.
 TEST(FixerBreak, AtAWriteStatement) {
   struct Case {
-    int write;  // the Nth write to the terminal
-    PcScreen screen;
+    int write;  // the Nth write to the terminal: after the title, the rule, "All Done !"
     size_t rows;  // of the table, applied by then
   };
-  PcScreen afterTitle;
-  afterTitle.Put(9, 1, "\xFE Quorvane Magazine Issue 8 Fixer - [QRV-VLK / October 1994] \xFE",
-                 0x0F);
-  afterTitle.Put(1, 2, "^C", 0x0F);
-  afterTitle.cursorRow = 3;
-  PcScreen afterRule = afterTitle;
-  afterRule.Put(1, 2, std::string(80, '\xC4'), 0x01);
-  afterRule.Put(1, 3, "^C", 0x01);
-  afterRule.cursorRow = 4;
-  PcScreen afterAllDone = RunScreen(kAllDoneLine, 11);
-  afterAllDone.Put(1, 10, "^C", 0x07);
-
-  for (const Case& c : {Case{1, afterTitle, 0}, Case{81, afterRule, 0}, Case{88, afterAllDone, 4}}) {
+  for (const Case& c : {Case{1, 0}, Case{81, 0}, Case{88, 4}}) {
     TempDir dir;
     Magazine before;
     before.WriteTo(dir);
     RunOptions options;
     options.dir = dir.path;
     options.stdoutTo = Stdout::kPipe;
-    options.wrapper = Strace("/dev/tty", "write:signal=INT:when=" + std::to_string(c.write));
+    options.wrapper = InjectAt(kTerminal, {"write", "signal=INT", c.write});
     const RunResult run = RunProgram(options);
     EXPECT_EQ(run.exitCode, 255) << "write " << c.write << "\n" << run.err;
     EXPECT_EQ(run.out, "") << "write " << c.write;
     EXPECT_TRUE(run.echoAfter) << "write " << c.write;
-    EXPECT_TRUE(ScreenMatches(c.screen, run.screen)) << "write " << c.write;
+    EXPECT_TRUE(ScreenMatches(BreakScreen(c.write), run.screen)) << "write " << c.write;
     EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "") << "write " << c.write;
   }
 }
@@ -152,7 +145,7 @@ TEST(FixerBreak, TerminatedRunRestoresTheTerminal) {
   Magazine().WriteTo(dir);
   RunOptions options;
   options.dir = dir.path;
-  options.wrapper = Strace("/dev/tty", "write:signal=TERM:when=40");
+  options.wrapper = InjectAt(kTerminal, {"write", "signal=TERM", 40});
   const RunResult run = RunProgram(options);
   EXPECT_EQ(run.signal, SIGTERM);
   EXPECT_TRUE(run.echoAfter);
@@ -167,7 +160,7 @@ TEST(FixerBreak, TypedKeyIsNotEchoed) {
   RunOptions options;
   options.dir = dir.path;
   options.stdoutTo = Stdout::kPipe;
-  options.wrapper = Strace("/dev/tty", "write:delay_exit=1000000:when=87");
+  options.wrapper = InjectAt(kTerminal, {"write", "delay_exit=1000000", 87});
   options.typeWhenSeen = "Velkran]";
   options.typed = "abc\x03";
   const RunResult run = RunProgram(options);
@@ -177,7 +170,7 @@ TEST(FixerBreak, TypedKeyIsNotEchoed) {
   // The key lands while statement 87 is held, or just before statement 86
   // looks for it: either way the one "^C" is the program's, after it.
   EXPECT_TRUE(ScreenMatches(BreakScreen(86), run.screen) || ScreenMatches(BreakScreen(87), run.screen))
-      << run.screen.Dump();
+      << run.screen.Text();
   EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == before.info);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -31,6 +32,41 @@ bool ColourShows(int index, int rgb, int pcColour, Colours colours) {
 // the default ones, and the extended 38/48.
 bool IsColourParameter(int p) { return (p >= 30 && p <= 49) || (p >= 90 && p <= 107); }
 
+const char* ColoursName(Colours colours) {
+  switch (colours) {
+    case Colours::kIndexed: return "16 palette indexes";
+    case Colours::kPcRgb: return "24-bit PC palette";
+    case Colours::kNone: return "none";
+  }
+  return "?";
+}
+
+std::string Hex(unsigned value, int digits = 2) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+std::string CodePoint(char32_t c) { return "U+" + Hex(static_cast<unsigned>(c), 4); }
+
+// A colour as a terminal shows it: palette index and RGB, or its default.
+std::string TerminalColour(int index, int rgb) {
+  if (index < 0 && rgb < 0) return "default";
+  return (index < 0 ? std::string("-") : std::to_string(index)) + "/" +
+         (rgb < 0 ? std::string("-") : "#" + Hex(static_cast<unsigned>(rgb), 6));
+}
+
+std::string Describe(const DumpCell& cell, Shows shows) {
+  switch (shows) {
+    case Shows::kBytes: return Hex(cell.ch) + " in " + Hex(cell.attr);
+    case Shows::kGlyphAndAttr: return CodePoint(cell.glyph) + " in " + Hex(cell.attr);
+    case Shows::kTerminal:
+      return CodePoint(cell.glyph) + " fg " + TerminalColour(cell.fg, cell.fgRgb) + " bg " +
+             TerminalColour(cell.bg, cell.bgRgb) + (cell.blink ? " blink" : "");
+  }
+  return "?";
+}
+
 bool IsPcRgb(int r, int g, int b) {
   const uint32_t rgb = static_cast<uint32_t>(r << 16 | g << 8 | b);
   return std::find(std::begin(kPcPalette), std::end(kPcPalette), rgb) != std::end(kPcPalette);
@@ -43,11 +79,21 @@ int PcToAnsi(int pc) {
   return kAnsi[pc & 7] + (pc & 8);
 }
 
+bool CellShows(const DumpCell& cell, Shows shows, uint8_t ch, uint8_t attr, Colours colours) {
+  switch (shows) {
+    case Shows::kBytes: return cell.ch == ch && cell.attr == attr;
+    case Shows::kGlyphAndAttr: return cell.glyph == Cp437ToUnicode(ch) && cell.attr == attr;
+    case Shows::kTerminal:
+      return cell.glyph == Cp437ToUnicode(ch) &&
+             ColourShows(cell.fg, cell.fgRgb, attr & 0x0F, colours) &&
+             ColourShows(cell.bg, cell.bgRgb, (attr >> 4) & 7, colours) &&
+             cell.blink == ((attr & 0x80) != 0);
+  }
+  return false;
+}
+
 bool CellShows(const TermCell& cell, uint8_t ch, uint8_t attr, Colours colours) {
-  const char32_t glyph = cell.ch == 0 ? U' ' : cell.ch;
-  return glyph == Cp437ToUnicode(ch) && ColourShows(cell.fg, cell.fgRgb, attr & 0x0F, colours) &&
-         ColourShows(cell.bg, cell.bgRgb, (attr >> 4) & 7, colours) &&
-         cell.blink == ((attr & 0x80) != 0);
+  return CellShows(ToDumpCell(cell), Shows::kTerminal, ch, attr, colours);
 }
 
 std::string SgrColourFaults(const std::string& bytes, Colours colours) {
@@ -94,34 +140,49 @@ std::string SgrColourFaults(const std::string& bytes, Colours colours) {
   return faults;
 }
 
-std::string CompareScreens(const PcScreen& want, const TermScreen& got, Colours colours) {
+std::string CompareScreens(const PcScreen& want, const ScreenDump& got, Colours colours) {
+  if (got.shows != Shows::kTerminal && colours != Colours::kIndexed) {
+    return "a dump of attribute bytes has no terminal colours to hold to " +
+           std::string(ColoursName(colours)) + "\n";
+  }
+  if (got.cols != want.cols || got.rows != want.rows) {
+    return "screen is " + std::to_string(got.cols) + "x" + std::to_string(got.rows) + ", not " +
+           std::to_string(want.cols) + "x" + std::to_string(want.rows) + "\n";
+  }
+  if (got.cells.size() != static_cast<size_t>(got.cols * got.rows)) {
+    return "the dump holds " + std::to_string(got.cells.size()) + " cells, not " +
+           std::to_string(got.cols * got.rows) + "\n";
+  }
   std::string diff;
   int shown = 0;
-  if (want.cols != got.cols || want.rows != got.rows) return "screen sizes differ\n";
   for (int row = 1; row <= want.rows; ++row) {
     for (int col = 1; col <= want.cols; ++col) {
-      const size_t i = static_cast<size_t>((row - 1) * want.cols + (col - 1));
-      const uint8_t attr = want.attrs[i];
-      const TermCell& cell = got.At(col, row);
-      if (CellShows(cell, want.chars[i], attr, colours)) continue;
+      const uint8_t ch = want.At(col, row).ch;
+      const uint8_t attr = want.At(col, row).attr;
+      const DumpCell& cell = got.At(col, row);
+      if (CellShows(cell, got.shows, ch, attr, colours)) continue;
       if (shown++ < 8) {
-        diff += "column " + std::to_string(col) + ", row " + std::to_string(row) + ": want U+" +
-                std::to_string(Cp437ToUnicode(want.chars[i])) + " attr " + std::to_string(attr) +
-                ", got U+" + std::to_string(cell.ch ? cell.ch : U' ') + " fg " + std::to_string(cell.fg) + "/" +
-                std::to_string(cell.fgRgb) + " bg " + std::to_string(cell.bg) + "/" +
-                std::to_string(cell.bgRgb) + " blink " + std::to_string(cell.blink) + "\n";
+        diff += "column " + std::to_string(col) + ", row " + std::to_string(row) + ": want " +
+                Hex(ch) + " (" + CodePoint(Cp437ToUnicode(ch)) + ") in " + Hex(attr) + ", got " +
+                Describe(cell, got.shows) + "\n";
       }
     }
   }
   if (want.cursorCol != got.cursorCol || want.cursorRow != got.cursorRow) {
-    diff += "cursor: want column " + std::to_string(want.cursorCol) + ", row " +
-            std::to_string(want.cursorRow) + "\n";
+    diff += "cursor at column " + std::to_string(got.cursorCol) + ", row " +
+            std::to_string(got.cursorRow) + ", not column " + std::to_string(want.cursorCol) +
+            ", row " + std::to_string(want.cursorRow) + "\n";
   }
-  if (!diff.empty()) diff += std::to_string(shown) + " cells differ; the terminal shows:\n" + got.Dump();
-  return diff;
+  if (diff.empty()) return diff;
+  std::string colourNote;
+  if (got.shows == Shows::kTerminal) {
+    colourNote = " (terminal colours: " + std::string(ColoursName(colours)) + ")";
+  }
+  return diff + std::to_string(shown) + " cells differ" + colourNote +
+         ".\nThe screen the run must leave:\n" + want.Text() + "What it shows:\n" + got.Text();
 }
 
-testing::AssertionResult ScreenMatches(const PcScreen& want, const TermScreen& got, Colours colours) {
+testing::AssertionResult ScreenMatches(const PcScreen& want, const ScreenDump& got, Colours colours) {
   const std::string diff = CompareScreens(want, got, colours);
   if (diff.empty()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << diff;

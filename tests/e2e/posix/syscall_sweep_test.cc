@@ -11,7 +11,9 @@
 #include "expected_screen.h"
 #include "magazine_fixture.h"
 #include "pty_session.h"
+#include "run_texts.h"
 #include "screen_compare.h"
+#include "strace_command.h"
 #include "syscall_trace.h"
 
 namespace {
@@ -108,9 +110,8 @@ TEST(Sweep, EveryFileOperationFailedInTurn) {
     before.WriteTo(dir);
     RunOptions options;
     options.dir = dir.path;
-    options.wrapper = {"strace", "-o", "/dev/null", "-P", call.file, "-e",
-                       "inject=" + call.name + ":error=" + inj.error + ":when=" +
-                           std::to_string(inj.when)};
+    options.wrapper = StraceCommand(
+        {.paths = {call.file}, .inject = {{call.name, "error=" + inj.error, inj.when}}});
     const RunResult run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
 
@@ -124,15 +125,14 @@ TEST(Sweep, EveryFileOperationFailedInTurn) {
 
     PcScreen want;
     if (!reported) {
-      want = RunScreen(wrongDirectory ? kWrongDirectoryLine : kAllDoneLine, 11);
+      want = EndScreen(wrongDirectory ? kWrongDirectoryLine : kAllDoneLine);
     } else {
       const int code = CodeOf(call, inj.error);
-      char line[64];
-      std::snprintf(line, sizeof line, "Runtime error %03d at %s.", code, op.location);
+      const std::string line = ReportLine(code, op.location);
       EXPECT_EQ(run.exitCode, code);
       const bool afterAllDone = rows == 4 && call.file == kPatch;  // closing FIXING.DAT
-      want = RunScreen(afterAllDone ? kAllDoneLine : line, afterAllDone ? 11 : 10);
-      if (afterAllDone) want.Put(1, 10, line, 0x07);
+      want = afterAllDone ? RunScreen({.statements = kClosingStatement, .report = line})
+                          : EndScreen(line);
     }
     if (!reported) {
       EXPECT_EQ(run.exitCode, 0);
@@ -156,8 +156,7 @@ TEST(Sweep, CtrlCBeforeEveryWriteStatement) {
     RunOptions options;
     options.dir = dir.path;
     options.stdoutTo = Stdout::kPipe;
-    options.wrapper = {"strace", "-o", "/dev/null", "-P", kTerminal, "-e",
-                       "inject=write:signal=INT:when=" + std::to_string(n)};
+    options.wrapper = StraceCommand({.paths = {kTerminal}, .inject = {{"write", "signal=INT", n}}});
     const RunResult run = RunProgram(options);
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_EQ(run.out, "") << "no report";
@@ -178,7 +177,8 @@ TEST(Sweep, TargetsDurableBeforeAllDone) {
   std::map<std::string, size_t> lastWrite, flush, close;
   for (size_t i = 0; i < calls.size(); ++i) {
     const Syscall& c = calls[i];
-    if (c.file == kTerminal && c.name == "write" && c.line.find("All Done") != std::string::npos) {
+    if (c.file == kTerminal && c.name == "write" &&
+        c.line.find(kAllDoneLine) != std::string::npos) {
       allDone = i;
     }
     if (!IsTarget(c.file)) continue;

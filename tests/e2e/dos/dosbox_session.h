@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "expected_screen.h"
+#include "screen_dump.h"
+
 struct DosRunOptions {
   std::string dir;         // the magazine's directory, mounted as C: (the current drive)
-  std::string runnerArgs;  // DOSRUN's options before the child (tests/dos/dos_runner.cc)
+  std::string runnerArgs;  // DOSRUN's options before the child (runner/dos_runner.cc)
   // A FAT floppy image holding the magazine, mounted as A: and made the
   // current drive instead; `dir` then only holds the programs and the dump.
   std::string floppyImage;
   bool redirect = true;  // the child's standard output into OUT.TXT, else the screen
   int timeoutSeconds = 30;
-};
-
-struct DosCell {
-  uint8_t ch;
-  uint8_t attr;
 };
 
 struct DosDump {
@@ -38,9 +38,10 @@ struct DosDump {
   int keysLeft = 0;        // keys still typed ahead after the run
   // number -> {before the child, at its terminate call, after it ended}
   std::map<int, std::array<uint32_t, 3>> vectors;
-  int mode = -1, cols = 0, rows = 0, cursorCol = 0, cursorRow = 0;
-  std::vector<DosCell> cells;  // rows * cols, empty in a graphics mode
-  const DosCell& At(int col, int row) const { return cells[(row - 1) * cols + (col - 1)]; }
+  int mode = -1;
+  // Video memory's character and attribute bytes (Shows::kBytes), no cells
+  // in a graphics mode.
+  ScreenDump screen;
 };
 
 struct DosRunResult {
@@ -50,6 +51,10 @@ struct DosRunResult {
   std::string log;         // DOSBox's own output, for a failure message
   DosDump dump;
 };
+
+// The screen as DOSRUN read it back: what the comparison holds against the
+// expected screen, or why there is none.
+testing::AssertionResult ScreenMatches(const PcScreen& want, const DosRunResult& run);
 
 // The programs under test, as the build gives them.
 const std::string& DosFixerPath();

@@ -15,10 +15,11 @@
 
 #include "expected_screen.h"
 #include "magazine_fixture.h"
+#include "outcomes.h"
 #include "platform/hosted/cp437.h"
 #include "platform/text_screen.h"
-#include "outcomes.h"
 #include "pty_session.h"
+#include "run_texts.h"
 #include "screen_compare.h"
 
 namespace {
@@ -27,15 +28,12 @@ class FixerOutcome : public testing::TestWithParam<Outcome> {};
 
 TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
   const Outcome& c = GetParam();
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  if (c.setup) c.setup(dir, before);
+  const PreparedRun prepared(c);
 
   RunOptions options;
-  options.dir = dir.path;
+  options.dir = prepared.dir.path;
   // Root opens a read-only file all the same: run such a case as nobody.
-  options.asNobody = c.readOnly && CanDropPrivileges();
+  options.asNobody = prepared.asNobody;
   const RunResult run = RunProgram(options);
 
   ASSERT_FALSE(run.timedOut);
@@ -45,9 +43,8 @@ TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
   EXPECT_TRUE(run.echoAfter) << "terminal settings not restored";
   // A report line is written by the terminal where the cursor stood, and
   // its line end leaves the cursor one row lower.
-  const bool report = c.lastLine.starts_with("Runtime error");
-  EXPECT_TRUE(ScreenMatches(RunScreen(c.lastLine, report ? 10 : 11), run.screen));
-  EXPECT_EQ(CheckFiles(c, dir, before), "");
+  EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine), run.screen));
+  EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, FixerOutcome, testing::ValuesIn(AllOutcomes()),
@@ -88,12 +85,10 @@ class TerminalStyle : public testing::TestWithParam<std::tuple<Style, std::strin
 TEST_P(TerminalStyle, ColoursScreenFilesAndExitCode) {
   const auto& [style, outcome] = GetParam();
   const Outcome c = OutcomeNamed(outcome);
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  if (c.setup) c.setup(dir, before);
+  const PreparedRun prepared(c);
   RunOptions options;
-  options.dir = dir.path;
+  options.dir = prepared.dir.path;
+  options.asNobody = prepared.asNobody;
   options.env = style.env;
   const RunResult run = RunProgram(options);
 
@@ -101,16 +96,12 @@ TEST_P(TerminalStyle, ColoursScreenFilesAndExitCode) {
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.bells, c.bells);
-  const bool report = c.lastLine.starts_with("Runtime error");
-  EXPECT_TRUE(ScreenMatches(RunScreen(c.lastLine, report ? 10 : 11), run.screen, style.colours));
+  EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine), run.screen, style.colours));
   EXPECT_EQ(SgrColourFaults(run.received, style.colours), "");
-  EXPECT_EQ(CheckFiles(c, dir, before), "");
+  EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
   if (style.colours == Colours::kIndexed) {
-    TempDir plainDir;
-    Magazine plain;
-    plain.WriteTo(plainDir);
-    if (c.setup) c.setup(plainDir, plain);
-    options.dir = plainDir.path;
+    const PreparedRun plain(c);
+    options.dir = plain.dir.path;
     options.env.clear();
     EXPECT_TRUE(RunProgram(options).received == run.received) << "not the bytes of a plain run";
   }
@@ -153,12 +144,10 @@ TEST(FixerRun, DumbTerminalGetsPlainLines) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.outcome);
     const Outcome c = OutcomeNamed(k.outcome);
-    TempDir dir;
-    Magazine before;
-    before.WriteTo(dir);
-    if (c.setup) c.setup(dir, before);
+    const PreparedRun prepared(c);
     RunOptions options;
-    options.dir = dir.path;
+    options.dir = prepared.dir.path;
+    options.asNobody = prepared.asNobody;
     options.env = k.env;
     const RunResult run = RunProgram(options);
 
@@ -168,9 +157,9 @@ TEST(FixerRun, DumbTerminalGetsPlainLines) {
     EXPECT_EQ(run.received.find('\x1b'), std::string::npos) << run.received;
     // Rows 1 to 8, then row 9 and the empty row 10, or the report where the
     // cursor stood on row 9.
-    std::string want = PlainLinesOf(RunScreen("", 9));
-    if (c.lastLine.starts_with("Runtime error")) {
-      want += c.lastLine + "\r\n";
+    std::string want = PlainLinesOf(RunScreen({.statements = kNoticeStatements}));
+    if (IsReportLine(c.lastLine)) {
+      want += c.lastLine + kReportEnd;
     } else {
       want += std::string(c.bells, static_cast<char>(kBell)) + c.lastLine + "\n\n";
     }
@@ -178,7 +167,7 @@ TEST(FixerRun, DumbTerminalGetsPlainLines) {
     for (char ch : want) onTerminal += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     EXPECT_EQ(run.received, onTerminal);
     EXPECT_EQ(run.bells, c.bells);
-    EXPECT_EQ(CheckFiles(c, dir, before), "");
+    EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
   }
 }
 
@@ -193,7 +182,7 @@ TEST(FixerRun, SecondRunLeavesTheSameBytes) {
   const std::string program = ReadFileBytes(dir.Path(kProgram));
   const RunResult again = RunProgram(options);
   EXPECT_EQ(again.exitCode, 0);
-  EXPECT_TRUE(ScreenMatches(RunScreen(kAllDoneLine, 11), again.screen));
+  EXPECT_TRUE(ScreenMatches(RunScreen(), again.screen));
   EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
   EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
 }
@@ -228,7 +217,7 @@ TEST(FixerRun, NamesFoundWithoutRegardToCase) {
     options.dir = dir.path;
     const RunResult run = RunProgram(options);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(ScreenMatches(RunScreen(c.lastLine, 11), run.screen));
+    EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine), run.screen));
     if (!c.info.empty()) {
       EXPECT_TRUE(ReadFileBytes(dir.Path(c.info)) ==
                   Patched(before.info, kInfo, before.patch, c.rows));
@@ -247,11 +236,9 @@ TEST(FixerRun, NamesFoundWithoutRegardToCase) {
 TEST(FixerRun, RedirectedStdoutHoldsOnlyTheReport) {
   struct Case {
     bool removePatch;
-    std::string out;
     std::string lastLine;
   };
-  for (const Case& c : {Case{false, "", kAllDoneLine},
-                        Case{true, "Runtime error 002 at 0000:0040.\r\n", ""}}) {
+  for (const Case& c : {Case{false, kAllDoneLine}, Case{true, ReportLine(2, "0000:0040")}}) {
     TempDir dir;
     Magazine().WriteTo(dir);
     if (c.removePatch) unlink(dir.Path(kPatch).c_str());
@@ -259,8 +246,8 @@ TEST(FixerRun, RedirectedStdoutHoldsOnlyTheReport) {
     options.dir = dir.path;
     options.stdoutTo = Stdout::kPipe;
     const RunResult run = RunProgram(options);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_TRUE(ScreenMatches(RunScreen(c.lastLine, c.removePatch ? 9 : 11), run.screen));
+    EXPECT_EQ(run.out, IsReportLine(c.lastLine) ? c.lastLine + kReportEnd : "");
+    EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine, ReportTo::kElsewhere), run.screen));
   }
 }
 
@@ -277,16 +264,18 @@ TEST(FixerRun, WithoutTerminalWritesPlainLinesToStderr) {
   const RunResult run = RunProgram(options);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
-  std::string rule;
-  for (int i = 0; i < 80; ++i) rule += "\u2500";
-  EXPECT_EQ(run.err,
-            "        \u25A0 Quorvane Magazine Issue 8 Fixer - [QRV-VLK / October 1994] \u25A0\n" +
-                rule +
-                "\n\n"
-                "This little code has to be ran into the directory containing your Quorvane Issue\n"
-                "eight. It'll fix the bug in the GUS-Support and a few other here and there...\n\n"
-                "                                       Happy Reading... [Quorvane-Velkran]\n\n"
-                "All Done !\n\n");
+  // The banner's row from column 1 (the title starts at column 9), the rule,
+  // the notice, the closing line, each row once and without its trailing
+  // blanks.
+  const auto utf8 = [](const std::string& cp437) {
+    std::string text;
+    for (const char c : cp437) AppendCp437Utf8(text, static_cast<uint8_t>(c));
+    return text;
+  };
+  EXPECT_EQ(run.err, std::string(8, ' ') + utf8(kFramedTitle) + "\n" +
+                         utf8(std::string(kRuleLength, kRuleCharacter)) + "\n\n" + kNoticeFirst +
+                         "\n" + kNoticeSecond + "\n\n" + kGreeting + "\n\n" + kAllDoneLine +
+                         "\n\n");
   EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == Patched(before.info, kInfo, before.patch));
   EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == Patched(before.program, kProgram, before.patch));
 }
@@ -304,23 +293,7 @@ TEST(FixerRun, SmallTerminalWrapsAndScrolls) {
   EXPECT_EQ(run.exitCode, 0);
   // 40 columns: the title (62) and the rule take two rows each, every notice
   // text two; 16 rows in all on a screen of 10, so the first six scrolled off.
-  const std::string want[] = {
-      "directory containing your Quorvane Issue",
-      "eight. It'll fix the bug in the GUS-Supp",
-      "ort and a few other here and there...",
-      "",
-      "                                       H",
-      "appy Reading... [Quorvane-Velkran]",
-      "",
-      "All Done !",
-      "",
-      "",
-  };
-  for (int row = 1; row <= 10; ++row) {
-    std::string got = run.screen.RowUtf8(row);
-    EXPECT_EQ(got, want[row - 1]) << "row " << row << "\n" << run.screen.Dump();
-  }
-  EXPECT_EQ(run.screen.cursorRow, 10);
+  EXPECT_TRUE(ScreenMatches(RunScreen({}, {.cols = 40, .rows = 10}), run.screen));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "magazine_fixture.h"
+#include "platform/hosted/cp437.h"
+#include "screen_compare.h"
 
 namespace {
 
@@ -79,14 +81,25 @@ bool ParseDosDump(const std::string& text, DosDump& d) {
   std::string mode;
   if (word != "mode" || !(in >> mode)) return false;
   d.mode = std::stoi(mode, nullptr, 16);
-  if (!expect("size") || !(in >> d.cols >> d.rows)) return false;
-  if (!expect("cursor") || !(in >> d.cursorCol >> d.cursorRow)) return false;
+  ScreenDump& s = d.screen;
+  s.shows = Shows::kBytes;
+  if (!expect("size") || !(in >> s.cols >> s.rows)) return false;
+  if (!expect("cursor") || !(in >> s.cursorCol >> s.cursorRow)) return false;
   while (in >> word && word != "end") {
-    const unsigned cell = static_cast<unsigned>(std::stoul(word, nullptr, 16));
-    d.cells.push_back({static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8)});
+    const unsigned word16 = static_cast<unsigned>(std::stoul(word, nullptr, 16));
+    DumpCell cell;
+    cell.ch = static_cast<uint8_t>(word16 & 0xFF);
+    cell.attr = static_cast<uint8_t>(word16 >> 8);
+    cell.glyph = Cp437ToUnicode(cell.ch);
+    s.cells.push_back(cell);
   }
   if (word != "end") return false;
-  return d.cells.empty() || d.cells.size() == static_cast<size_t>(d.cols * d.rows);
+  return s.cells.empty() || s.cells.size() == static_cast<size_t>(s.cols * s.rows);
+}
+
+testing::AssertionResult ScreenMatches(const PcScreen& want, const DosRunResult& run) {
+  if (!run.dumped) return testing::AssertionFailure() << "no dump from DOSRUN:\n" << run.log;
+  return ScreenMatches(want, run.dump.screen);
 }
 
 DosRunResult RunInDosBox(const DosRunOptions& o) {

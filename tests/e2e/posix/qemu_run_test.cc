@@ -14,6 +14,7 @@
 #include "magazine_fixture.h"
 #include "outcomes.h"
 #include "pty_session.h"
+#include "run_texts.h"
 #include "screen_compare.h"
 
 namespace {
@@ -63,22 +64,17 @@ class QemuOutcome : public testing::TestWithParam<std::tuple<Target, Outcome>> {
 
 TEST_P(QemuOutcome, ScreenFilesAndExitCode) {
   const auto& [target, c] = GetParam();
-  if (c.readOnly && !CanDropPrivileges() && geteuid() == 0) GTEST_SKIP() << "cannot drop root";
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  if (c.setup) c.setup(dir, before);
+  const PreparedRun prepared(c);
 
-  const RunResult run = RunProgram(UnderQemu(target, dir, c.readOnly && CanDropPrivileges()));
+  const RunResult run = RunProgram(UnderQemu(target, prepared.dir, prepared.asNobody));
 
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.bells, c.bells);
   EXPECT_TRUE(run.echoAfter) << "terminal settings not restored";
-  const bool report = c.lastLine.starts_with("Runtime error");
-  EXPECT_TRUE(ScreenMatches(RunScreen(c.lastLine, report ? 10 : 11), run.screen));
-  EXPECT_EQ(CheckFiles(c, dir, before), "");
+  EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine), run.screen));
+  EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Qemu, QemuOutcome,
@@ -99,8 +95,9 @@ TEST(Qemu, RedirectedStdoutHoldsOnlyTheReport) {
     options.stdoutTo = Stdout::kPipe;
     const RunResult run = RunProgram(options);
     EXPECT_EQ(run.exitCode, 2) << target.name;
-    EXPECT_EQ(run.out, "Runtime error 002 at 0000:0040.\r\n") << target.name;
-    EXPECT_TRUE(ScreenMatches(RunScreen("", 9), run.screen)) << target.name;
+    const std::string report = ReportLine(2, "0000:0040");
+    EXPECT_EQ(run.out, report + kReportEnd) << target.name;
+    EXPECT_TRUE(ScreenMatches(EndScreen(report, ReportTo::kElsewhere), run.screen)) << target.name;
   }
 }
 
@@ -117,7 +114,7 @@ TEST(Qemu, FilesLongerThanTwoGibibytes) {
     }
     const RunResult run = RunProgram(UnderQemu(target, dir));
     EXPECT_EQ(run.exitCode, 0) << target.name;
-    EXPECT_TRUE(ScreenMatches(RunScreen(kAllDoneLine, 11), run.screen)) << target.name;
+    EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen)) << target.name;
     for (const TableRow& row : kTable) {
       const int fd = open(dir.Path(row.target).c_str(), O_RDONLY);
       ASSERT_GE(fd, 0);

@@ -5,6 +5,7 @@
 
 #include "magazine_fixture.h"
 #include "pty_session.h"
+#include "strace_command.h"
 
 namespace {
 
@@ -43,8 +44,10 @@ std::vector<Syscall> TraceRun(const std::string& dir) {
   const std::string log = logDir.Path("strace.log");
   RunOptions options;
   options.dir = dir;
-  options.wrapper = {"strace", "-y", "-s", "64", "-o", log, "-P", kPatch, "-P", kInfo,
-                     "-P", kProgram, "-P", kTerminal};
+  options.wrapper = StraceCommand({.paths = {kPatch, kInfo, kProgram, kTerminal},
+                                   .log = log,
+                                   .descriptorPaths = true,
+                                   .stringLimit = 64});
   const RunResult run = RunProgram(options);
   if (run.exitCode != 0) throw std::runtime_error("traced run failed: " + run.err);
   std::ifstream in(log);

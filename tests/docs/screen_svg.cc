@@ -10,6 +10,7 @@
 #include "magazine_fixture.h"
 #include "platform/posix/pc_palette.h"
 #include "pty_session.h"
+#include "screen_dump.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void AppendEscaped(std::string& out, char32_t c) {
   }
 }
 
-std::string Svg(const TermScreen& s) {
+std::string Svg(const ScreenDump& s) {
   const int width = s.cols * kCellWidth;
   const int height = s.rows * kCellHeight;
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
@@ -71,18 +72,18 @@ std::string Svg(const TermScreen& s) {
          std::to_string(kFontSize) + "\" text-anchor=\"middle\">\n";
   for (int row = 1; row <= s.rows; ++row) {
     for (int col = 1; col <= s.cols; ++col) {
-      const TermCell& cell = s.At(col, row);
-      if (cell.ch == 0 || cell.ch == U' ') continue;
+      const DumpCell& cell = s.At(col, row);
+      if (cell.glyph == U' ') continue;
       out += "<text x=\"" + std::to_string((col - 1) * kCellWidth + kCellWidth / 2) + "\" y=\"" +
              std::to_string((row - 1) * kCellHeight + kBaseline) + "\" fill=\"" +
              Colour(cell.fgRgb, kLightGrey) + "\">";
-      AppendEscaped(out, cell.ch);
+      AppendEscaped(out, cell.glyph);
       out += "</text>\n";
     }
   }
   out += "</g>\n";
   // The PC's cursor: an underline at the foot of its cell.
-  const TermCell& under = s.At(s.cursorCol, s.cursorRow);
+  const DumpCell& under = s.At(s.cursorCol, s.cursorRow);
   out += "<rect x=\"" + std::to_string((s.cursorCol - 1) * kCellWidth) + "\" y=\"" +
          std::to_string(s.cursorRow * kCellHeight - 3) + "\" width=\"" +
          std::to_string(kCellWidth) + "\" height=\"2\" fill=\"" + Colour(under.fgRgb, kLightGrey) + "\"/>\n";

@@ -17,133 +17,14 @@
 #include "expected_screen.h"
 #include "magazine_fixture.h"
 #include "outcomes.h"
+#include "run_texts.h"
+#include "shell.h"
 
 namespace {
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The vectors a run may change and must put back: Ctrl-Break, Ctrl-C, the
 // critical error, and those DOSRUN watches besides (its own 10h and 21h).
 constexpr int kWatchedVectors[] = {0x00, 0x09, 0x10, 0x16, 0x1B, 0x1C, 0x21, 0x23, 0x24};
-
-// --- the expected screen for any text mode --------------------------------
-
-// The run's write statements replayed by the console's rules (wrap at the
-// last column, scroll at the bottom, cursor moves off the screen ignored) on
-// a screen of any size and start attribute. On 80 x 25 in 0x07 it is
-// RunScreen (checked below), so the other modes are held to the same run.
-class Painter {
- public:
-  Painter(int cols, int rows, uint8_t startAttr) {
-    s_.cols = cols;
-    s_.rows = rows;
-    s_.chars.assign(static_cast<size_t>(cols * rows), ' ');
-    s_.attrs.assign(s_.chars.size(), startAttr);
-    attr_ = startAttr;
-  }
-  void Move(int col, int row) {
-    if (col >= 1 && col <= s_.cols && row >= 1 && row <= s_.rows) col_ = col, row_ = row;
-  }
-  void Write(const std::string& text) {
-    for (const char c : text) Put(static_cast<uint8_t>(c));
-  }
-  void Line(const std::string& text) { Write(text + "\r\n"); }
-  void Attr(uint8_t attr) { attr_ = attr; }
-  PcScreen Done() {
-    s_.cursorCol = col_;
-    s_.cursorRow = row_;
-    return s_;
-  }
-
- private:
-  void Put(uint8_t c) {
-    if (c == 7) return;
-    if (c == 13) {
-      col_ = 1;
-    } else if (c == 10) {
-      Down();
-    } else {
-      const size_t at = static_cast<size_t>((row_ - 1) * s_.cols + col_ - 1);
-      s_.chars[at] = c;
-      s_.attrs[at] = attr_;
-      if (++col_ > s_.cols) col_ = 1, Down();
-    }
-  }
-  void Down() {
-    if (row_ < s_.rows) {
-      ++row_;
-      return;
-    }
-    const size_t width = static_cast<size_t>(s_.cols);
-    s_.chars.erase(s_.chars.begin(), s_.chars.begin() + static_cast<long>(width));
-    s_.attrs.erase(s_.attrs.begin(), s_.attrs.begin() + static_cast<long>(width));
-    s_.chars.insert(s_.chars.end(), width, ' ');
-    s_.attrs.insert(s_.attrs.end(), width, attr_);
-  }
-  PcScreen s_;
-  uint8_t attr_;
-  int col_ = 1, row_ = 1;
-};
-
-PcScreen PaintRun(int cols, int rows, uint8_t startAttr, const std::string& lastLine) {
-  Painter p(cols, rows, startAttr);
-  const std::string framed = "\xFE Quorvane Magazine Issue 8 Fixer - [QRV-VLK / October 1994] \xFE";
-  p.Move(1, 1);
-  p.Attr(0x0F);
-  p.Move(40 - static_cast<int>(framed.size()) / 2, 1);
-  p.Line(framed);
-  p.Attr(0x01);
-  p.Write(std::string(80, '\xC4'));
-  p.Attr(0x07);
-  p.Line("");
-  p.Write("This little code has to be ran into the directory containing your Quorvane Issue");
-  p.Line("eight. It'll fix the bug in the GUS-Support and a few other here and there...");
-  p.Line("");
-  p.Line(std::string(39, ' ') + "Happy Reading... [Quorvane-Velkran]");
-  p.Line("");
-  p.Line(lastLine);
-  p.Line("");
-  return p.Done();
-}
-
-// --- comparing -------------------------------------------------------------
-
-testing::AssertionResult ScreenIs(const PcScreen& want, const DosRunResult& run) {
-  if (!run.dumped) return testing::AssertionFailure() << "no dump from DOSRUN:\n" << run.log;
-  const DosDump& got = run.dump;
-  if (got.cols != want.cols || got.rows != want.rows) {
-    return testing::AssertionFailure() << "screen is " << got.cols << "x" << got.rows << ", not "
-                                       << want.cols << "x" << want.rows;
-  }
-  std::ostringstream diff;
-  int n = 0;
-  for (size_t i = 0; i < got.cells.size(); ++i) {
-    if (got.cells[i].ch == want.chars[i] && got.cells[i].attr == want.attrs[i]) continue;
-    if (n++ < 8) {
-      diff << "column " << i % want.cols + 1 << ", row " << i / want.cols + 1 << ": " << std::hex
-           << unsigned(got.cells[i].ch) << "/" << unsigned(got.cells[i].attr) << " not "
-           << unsigned(want.chars[i]) << "/" << unsigned(want.attrs[i]) << std::dec << "; ";
-    }
-  }
-  if (got.cursorCol != want.cursorCol || got.cursorRow != want.cursorRow) {
-    diff << "cursor at " << got.cursorCol << "," << got.cursorRow << " not " << want.cursorCol
-         << "," << want.cursorRow;
-  }
-  if (diff.str().empty()) return testing::AssertionSuccess();
-  std::string rows;
-  for (int row = 1; row <= got.rows; ++row) {
-    for (int col = 1; col <= got.cols; ++col) {
-      const uint8_t c = got.At(col, row).ch;
-      rows += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '#';
-    }
-    rows += "\n";
-  }
-  return testing::AssertionFailure() << diff.str() << n << " cells differ; the screen shows:\n"
-                                     << rows;
-}
 
 std::string FarHex(uint32_t v) {
   char text[16];
@@ -170,8 +51,9 @@ testing::AssertionResult VectorsPutBack(const DosRunResult& run) {
   return testing::AssertionFailure() << wrong.str();
 }
 
-std::string ReportLine(const std::string& line) {
-  return line.starts_with("Runtime error") ? line + "\r\n" : "";
+// What standard output holds after a run whose row 9 would hold `line`.
+std::string OutputOf(const std::string& line) {
+  return IsReportLine(line) ? line + kReportEnd : "";
 }
 
 DosRunResult RunFixer(const TempDir& dir, const std::string& args = "") {
@@ -180,19 +62,6 @@ DosRunResult RunFixer(const TempDir& dir, const std::string& args = "") {
   options.runnerArgs = args;
   return RunInDosBox(options);
 }
-
-// Root opens a file whatever its mode, DOSBox too: an immutable one it
-// cannot open for writing, which DOS sees as access denied (5).
-struct Immutable {
-  Immutable(const TempDir& dir, const char* name) : path(name ? dir.Path(name) : "") {
-    if (!path.empty() && geteuid() == 0) ok = Shell("chattr +i '" + path + "'") == 0;
-  }
-  ~Immutable() {
-    if (ok) Shell("chattr -i '" + path + "'");
-  }
-  std::string path;
-  bool ok = false;
-};
 
 // --- the shared outcomes ---------------------------------------------------
 
@@ -212,7 +81,7 @@ Outcome OnDosBox(const Outcome& c) {
   want.bells = 0;
   if (c.name == "DevicePatch") {
     want.exitCode = 100;
-    want.lastLine = "Runtime error 100 at 0000:0058.";
+    want.lastLine = ReportLine(100, "0000:0058");
     want.files = Files::kUnchanged;
   } else {
     want.exitCode = 0;
@@ -247,43 +116,30 @@ TEST_P(DosOutcome, ScreenFilesExitCodeAndReport) {
                     "for ever";
   }
   const Outcome c = OnDosBox(GetParam());
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  if (c.setup) c.setup(dir, before);
-  const Immutable readOnly(dir, c.readOnly);
-  if (c.readOnly && geteuid() == 0) {
-    ASSERT_TRUE(readOnly.ok) << "chattr +i failed";
-  }
+  // Root opens a file whatever its mode, DOSBox too: an immutable one it
+  // cannot open for writing, which DOS sees as access denied (5).
+  const PreparedRun prepared(c, ReadOnlyBy::kImmutable);
+  ASSERT_EQ(prepared.readOnlyFault, "");
 
-  const DosRunResult run = RunFixer(dir);
+  const DosRunResult run = RunFixer(prepared.dir);
   ASSERT_FALSE(run.timedOut) << run.log;
   ASSERT_TRUE(run.dumped) << run.log;
   EXPECT_EQ(run.dump.exitCode, c.exitCode);
-  const bool report = c.lastLine.starts_with("Runtime error");
-  EXPECT_TRUE(ScreenIs(RunScreen(report ? "" : c.lastLine, report ? 9 : 11), run));
-  EXPECT_EQ(run.out, ReportLine(c.lastLine));
+  EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine, ReportTo::kElsewhere), run));
+  EXPECT_EQ(run.out, OutputOf(c.lastLine));
   EXPECT_EQ(run.dump.bells, c.bells);
   EXPECT_TRUE(VectorsPutBack(run));
+  const Magazine& before = prepared.before;
   if (c.name == "DeviceInfo" || c.name == "DeviceProgram") {
-    EXPECT_EQ(CheckDeviceTarget(dir, before, c.name == "DeviceInfo" ? kInfo : kProgram), "");
+    EXPECT_EQ(CheckDeviceTarget(prepared.dir, before, c.name == "DeviceInfo" ? kInfo : kProgram),
+              "");
   } else {
-    EXPECT_EQ(CheckFiles(c, dir, before), "");
+    EXPECT_EQ(CheckFiles(c, prepared.dir, before), "");
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos, DosOutcome, testing::ValuesIn(AllOutcomes()),
                          [](const auto& info) { return info.param.name; });
-
-TEST(Dos, PainterAgreesWithTheSharedScreen) {
-  for (const std::string& line : {kAllDoneLine, kWrongDirectoryLine}) {
-    const PcScreen painted = PaintRun(80, 25, 0x07, line);
-    const PcScreen shared = RunScreen(line, 11);
-    EXPECT_EQ(painted.chars, shared.chars);
-    EXPECT_EQ(painted.attrs, shared.attrs);
-    EXPECT_EQ(painted.cursorRow, shared.cursorRow);
-  }
-}
 
 TEST(Dos, SecondRunLeavesTheSameBytes) {
   TempDir dir;
@@ -293,7 +149,7 @@ TEST(Dos, SecondRunLeavesTheSameBytes) {
   const std::string program = ReadFileBytes(dir.Path(kProgram));
   const DosRunResult again = RunFixer(dir);
   EXPECT_EQ(again.dump.exitCode, 0);
-  EXPECT_TRUE(ScreenIs(RunScreen(kAllDoneLine, 11), again));
+  EXPECT_TRUE(ScreenMatches(RunScreen(), again));
   EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
   EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
 }
@@ -333,7 +189,7 @@ TEST_P(DosScreen, RunDrawnInTheModeFound) {
   ASSERT_TRUE(run.dumped) << run.log;
   EXPECT_EQ(run.dump.exitCode, 0);
   EXPECT_EQ(run.dump.mode, c.mode);
-  EXPECT_TRUE(ScreenIs(PaintRun(c.cols, c.rows, c.startAttr, kAllDoneLine), run));
+  EXPECT_TRUE(ScreenMatches(RunScreen({}, {c.cols, c.rows, c.startAttr}), run));
   EXPECT_TRUE(VectorsPutBack(run));
   EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
 }
@@ -353,7 +209,7 @@ TEST(Dos, ReportOnTheScreenWithoutRedirection) {
   const DosRunResult run = RunInDosBox(options);
   EXPECT_EQ(run.dump.exitCode, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(ScreenIs(RunScreen("Runtime error 002 at 0000:0040.", 10), run));
+  EXPECT_TRUE(ScreenMatches(EndScreen(ReportLine(2, "0000:0040")), run));
 }
 
 // --- faults at a chosen DOS call -------------------------------------------
@@ -367,9 +223,7 @@ struct Fault {
   const char* args;
   int exitCode;
   std::string report;    // on standard output
-  int breakAt;           // 0, or the statement whose end acts on a break
-  std::string row9;      // otherwise: row 9, and where the cursor ends
-  int cursorRow;
+  RunEnd screen;         // how far the run got on the screen
   size_t rows;           // rows of the table applied
   size_t partial;        // bytes of the next row written as well
   int bells;
@@ -377,54 +231,58 @@ struct Fault {
 void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
 
 const std::string kNoReport;
-std::string Report(int code, const char* at) {
-  char text[64];
-  std::snprintf(text, sizeof(text), "Runtime error %03d at 0000:%s.\r\n", code, at);
-  return text;
+std::string Report(int code, const std::string& at) {
+  return ReportLine(code, "0000:" + at) + kReportEnd;
 }
+// The report went to standard output: the screen as the notice left it.
+const RunEnd kNotice = {.statements = kNoticeStatements};
+const RunEnd kWrongDirectory = {.closing = kWrongDirectoryLine};
+// "All Done !" written, the last line end not.
+const RunEnd kAllDone = {.statements = kClosingStatement};
+RunEnd BreakAt(int statement) { return {.statements = statement, .broken = true}; }
 
 const Fault kFaults[] = {
     // The calls, in order: 3Dh FIXING.DAT, DIR8.DAT, QUORVA8.EXE; 3Fh and 40h
     // once per row; 68h and 3Eh for DIR8.DAT, QUORVA8.EXE, 3Eh FIXING.DAT.
-    {"CriticalOpenPatchNotReady", "F=3D N=1 K=X E=2", 152, Report(152, "0040"), 0, "", 9, 0, 0, 0},
-    {"CriticalOpenInfoIsTheWrongDirectory", "F=3D N=2 K=X E=0", 0, kNoReport, 0,
-     kWrongDirectoryLine, 11, 0, 0, 1},
-    {"CriticalOpenProgram", "F=3D N=3 K=X E=2", 152, Report(152, "0068"), 0, "", 9, 3, 0, 0},
-    {"CriticalReadFault", "F=3F N=1 K=X E=B", 161, Report(161, "0108"), 0, "", 9, 0, 0, 0},
-    {"CriticalWriteFault", "F=40 N=2 K=X E=A", 160, Report(160, "0110"), 0, "", 9, 1, 0, 0},
+    {"CriticalOpenPatchNotReady", "F=3D N=1 K=X E=2", 152, Report(152, "0040"), kNotice, 0, 0, 0},
+    {"CriticalOpenInfoIsTheWrongDirectory", "F=3D N=2 K=X E=0", 0, kNoReport,
+     kWrongDirectory, 0, 0, 1},
+    {"CriticalOpenProgram", "F=3D N=3 K=X E=2", 152, Report(152, "0068"), kNotice, 3, 0, 0},
+    {"CriticalReadFault", "F=3F N=1 K=X E=B", 161, Report(161, "0108"), kNotice, 0, 0, 0},
+    {"CriticalWriteFault", "F=40 N=2 K=X E=A", 160, Report(160, "0110"), kNotice, 1, 0, 0},
     // Where DOS allows no "fail", "ignore" must be answered (DOS would take
     // "fail" as "abort" and end the program): the write still counts as failed.
-    {"CriticalWriteFaultFailNotAllowed", "F=40 N=2 K=X E=A R=30", 160, Report(160, "0110"), 0, "",
-     9, 1, 0, 0},
-    {"CriticalCommitInfo", "F=68 N=1 K=X E=A", 160, Report(160, "0060"), 0, "", 9, 3, 0, 0},
-    {"CriticalCloseProgram", "F=3E N=2 K=X E=C", 162, Report(162, "0070"), 0, "", 9, 4, 0, 0},
-    {"CriticalClosePatchAfterAllDone", "F=3E N=3 K=X E=C", 162, Report(162, "0080"), 0,
-     kAllDoneLine, 10, 4, 0, 0},
-    {"NoFreeHandleForPatch", "F=3D N=1 K=F E=4", 4, Report(4, "0040"), 0, "", 9, 0, 0, 0},
-    {"ProgramAccessDenied", "F=3D N=3 K=F E=5", 5, Report(5, "0068"), 0, "", 9, 3, 0, 0},
-    {"ShortReadFirstBlock", "F=3F N=1 K=S S=100", 100, Report(100, "0108"), 0, "", 9, 0, 0, 0},
-    {"ShortReadLastBlock", "F=3F N=4 K=S S=100", 100, Report(100, "0108"), 0, "", 9, 3, 0, 0},
-    {"ShortWriteFirstBlock", "F=40 N=1 K=S S=100", 101, Report(101, "0110"), 0, "", 9, 0, 256, 0},
-    {"ShortWriteProgram", "F=40 N=4 K=S S=1", 101, Report(101, "0110"), 0, "", 9, 3, 1, 0},
+    {"CriticalWriteFaultFailNotAllowed", "F=40 N=2 K=X E=A R=30", 160, Report(160, "0110"),
+     kNotice, 1, 0, 0},
+    {"CriticalCommitInfo", "F=68 N=1 K=X E=A", 160, Report(160, "0060"), kNotice, 3, 0, 0},
+    {"CriticalCloseProgram", "F=3E N=2 K=X E=C", 162, Report(162, "0070"), kNotice, 4, 0, 0},
+    {"CriticalClosePatchAfterAllDone", "F=3E N=3 K=X E=C", 162, Report(162, "0080"),
+     kAllDone, 4, 0, 0},
+    {"NoFreeHandleForPatch", "F=3D N=1 K=F E=4", 4, Report(4, "0040"), kNotice, 0, 0, 0},
+    {"ProgramAccessDenied", "F=3D N=3 K=F E=5", 5, Report(5, "0068"), kNotice, 3, 0, 0},
+    {"ShortReadFirstBlock", "F=3F N=1 K=S S=100", 100, Report(100, "0108"), kNotice, 0, 0, 0},
+    {"ShortReadLastBlock", "F=3F N=4 K=S S=100", 100, Report(100, "0108"), kNotice, 3, 0, 0},
+    {"ShortWriteFirstBlock", "F=40 N=1 K=S S=100", 101, Report(101, "0110"), kNotice, 0, 256, 0},
+    {"ShortWriteProgram", "F=40 N=4 K=S S=1", 101, Report(101, "0110"), kNotice, 3, 1, 0},
     // DOS's Ctrl-C ends the run at once, inside the call.
-    {"CtrlCAtPatchOpen", "F=3D N=1 K=C", 255, kNoReport, 0, "", 9, 0, 0, 0},
-    {"CtrlCAtFirstWrite", "F=40 N=1 K=C", 255, kNoReport, 0, "", 9, 0, 0, 0},
-    {"CtrlCAtProgramWrite", "F=40 N=4 K=C", 255, kNoReport, 0, "", 9, 3, 0, 0},
-    {"CtrlCAtPatchClose", "F=3E N=3 K=C", 255, kNoReport, 0, kAllDoneLine, 10, 4, 0, 0},
+    {"CtrlCAtPatchOpen", "F=3D N=1 K=C", 255, kNoReport, kNotice, 0, 0, 0},
+    {"CtrlCAtFirstWrite", "F=40 N=1 K=C", 255, kNoReport, kNotice, 0, 0, 0},
+    {"CtrlCAtProgramWrite", "F=40 N=4 K=C", 255, kNoReport, kNotice, 3, 0, 0},
+    {"CtrlCAtPatchClose", "F=3E N=3 K=C", 255, kNoReport, kAllDone, 4, 0, 0},
     // Ctrl-Break during a file call is acted on at the next write statement.
-    {"BreakAtPatchOpen", "F=3D N=1 K=B", 255, kNoReport, 88, "", 0, 4, 0, 0},
-    {"BreakAtLastWrite", "F=40 N=4 K=B", 255, kNoReport, 88, "", 0, 4, 0, 0},
-    {"BreakAtPatchClose", "F=3E N=3 K=B", 255, kNoReport, 89, "", 0, 4, 0, 0},
+    {"BreakAtPatchOpen", "F=3D N=1 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
+    {"BreakAtLastWrite", "F=40 N=4 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
+    {"BreakAtPatchClose", "F=3E N=3 K=B", 255, kNoReport, BreakAt(89), 4, 0, 0},
     // ... and during a write statement at its end: the title, the rule, the
     // notice, "All Done !", the last line end.
-    {"BreakAtTitle", "F=1002 N=1 K=B", 255, kNoReport, 1, "", 0, 0, 0, 0},
-    {"BreakAtFirstRuleCharacter", "F=1002 N=2 K=B", 255, kNoReport, 2, "", 0, 0, 0, 0},
-    {"BreakAtRuleColumn79", "F=1002 N=80 K=B", 255, kNoReport, 80, "", 0, 0, 0, 0},
-    {"BreakAtLastRuleCharacter", "F=1002 N=81 K=B", 255, kNoReport, 81, "", 0, 0, 0, 0},
-    {"BreakAtFirstNoticeLine", "F=1002 N=83 K=B", 255, kNoReport, 83, "", 0, 0, 0, 0},
-    {"BreakAtNoticeEnd", "F=1002 N=87 K=B", 255, kNoReport, 87, "", 0, 0, 0, 0},
-    {"BreakAtAllDone", "F=1002 N=88 K=B", 255, kNoReport, 88, "", 0, 4, 0, 0},
-    {"BreakAtLastLineEnd", "F=1002 N=89 K=B", 255, kNoReport, 89, "", 0, 4, 0, 0},
+    {"BreakAtTitle", "F=1002 N=1 K=B", 255, kNoReport, BreakAt(1), 0, 0, 0},
+    {"BreakAtFirstRuleCharacter", "F=1002 N=2 K=B", 255, kNoReport, BreakAt(2), 0, 0, 0},
+    {"BreakAtRuleColumn79", "F=1002 N=80 K=B", 255, kNoReport, BreakAt(80), 0, 0, 0},
+    {"BreakAtLastRuleCharacter", "F=1002 N=81 K=B", 255, kNoReport, BreakAt(81), 0, 0, 0},
+    {"BreakAtFirstNoticeLine", "F=1002 N=83 K=B", 255, kNoReport, BreakAt(83), 0, 0, 0},
+    {"BreakAtNoticeEnd", "F=1002 N=87 K=B", 255, kNoReport, BreakAt(87), 0, 0, 0},
+    {"BreakAtAllDone", "F=1002 N=88 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
+    {"BreakAtLastLineEnd", "F=1002 N=89 K=B", 255, kNoReport, BreakAt(89), 4, 0, 0},
 };
 
 class DosFault : public testing::TestWithParam<Fault> {};
@@ -451,7 +309,7 @@ TEST_P(DosFault, EndsAsTheFaultRequires) {
   EXPECT_EQ(run.dump.bells, c.bells);
   const bool isBreak = std::string(c.args).find("K=B") != std::string::npos;
   EXPECT_EQ(run.dump.keysLeft, isBreak ? 0 : 3);
-  EXPECT_TRUE(ScreenIs(c.breakAt ? BreakScreen(c.breakAt) : RunScreen(c.row9, c.cursorRow), run));
+  EXPECT_TRUE(ScreenMatches(RunScreen(c.screen), run));
   EXPECT_TRUE(VectorsPutBack(run));
   if (c.partial == 0) {
     EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "");
@@ -485,7 +343,7 @@ TEST(Dos, ClosedStandardHandlesAreNotTakenByTheFiles) {
   ASSERT_TRUE(run.dumped) << run.log;
   EXPECT_EQ(run.dump.exitCode, 2);
   EXPECT_EQ(run.out, "") << "standard output was closed";
-  EXPECT_TRUE(ScreenIs(RunScreen("", 9), run));
+  EXPECT_TRUE(ScreenMatches(RunScreen(kNotice), run));
   EXPECT_TRUE(VectorsPutBack(run));
   EXPECT_EQ(CheckRowsApplied(dir, before, 3), "");
 }
@@ -503,8 +361,8 @@ TEST(Dos, TooLittleMemoryForTheCopyBuffer) {
   ASSERT_TRUE(run.dumped) << run.log;
   ASSERT_TRUE(run.dump.ran) << "DOS did not load the program at all";
   EXPECT_EQ(run.dump.exitCode, 8);
-  EXPECT_EQ(run.out, "Runtime error 008 at 0000:0008.\r\n");
-  EXPECT_TRUE(ScreenIs(PcScreen(), run));
+  EXPECT_EQ(run.out, Report(8, "0008"));
+  EXPECT_TRUE(ScreenMatches(PcScreen(), run));
   EXPECT_TRUE(VectorsPutBack(run));
   EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
 }
@@ -517,7 +375,7 @@ TEST(Dos, RunsIn112KilobytesFree) {
   ASSERT_TRUE(run.dumped) << run.log;
   EXPECT_EQ(run.dump.exitCode, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(ScreenIs(RunScreen(kAllDoneLine, 11), run));
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run));
   EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
 }
 
@@ -552,8 +410,8 @@ TEST(Dos, FloppyThatFillsUpGives101) {
   const DosRunResult run = RunInDosBox(options);
   ASSERT_TRUE(run.dumped) << run.log;
   EXPECT_EQ(run.dump.exitCode, 101);
-  EXPECT_EQ(run.out, kDiskFullLine + "\r\n");
-  EXPECT_TRUE(ScreenIs(RunScreen("", 9), run));
+  EXPECT_EQ(run.out, kDiskFullLine + kReportEnd);
+  EXPECT_TRUE(ScreenMatches(RunScreen(kNotice), run));
   EXPECT_TRUE(VectorsPutBack(run));
 
   TempDir after;

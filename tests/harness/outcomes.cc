@@ -6,7 +6,7 @@
 #include <map>
 #include <ostream>
 
-#include "expected_screen.h"
+#include "pty_session.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ Outcome Expect(const char* name, Kind kind) {
     o.files = Files::kUnchanged;
   } else if (name == kPatch && kind == Kind::kEmpty) {
     o.exitCode = 100;
-    o.lastLine = "Runtime error 100 at 0000:0058.";
+    o.lastLine = ReportLine(100, "0000:0058");
     o.files = Files::kUnchanged;
   } else if (opens) {
     o.lastLine = kAllDoneLine;
@@ -84,7 +84,7 @@ Outcome Expect(const char* name, Kind kind) {
   } else {
     o.exitCode = code;
     const bool patch = name == kPatch;
-    o.lastLine = "Runtime error 00" + std::to_string(code) + (patch ? " at 0000:0040." : " at 0000:0068.");
+    o.lastLine = ReportLine(code, patch ? "0000:0040" : "0000:0068");
     o.files = patch ? Files::kUnchanged : Files::kInfoPatched;
   }
   return o;
@@ -102,7 +102,7 @@ Outcome Length(const char* name, const std::string& label, size_t length) {
   o.readOnly = nullptr;
   const bool shortPatch = name == kPatch && length < kPatchEnd;
   o.exitCode = shortPatch ? 100 : 0;
-  o.lastLine = shortPatch ? "Runtime error 100 at 0000:0058." : kAllDoneLine;
+  o.lastLine = shortPatch ? ReportLine(100, "0000:0058") : kAllDoneLine;
   o.bells = 0;
   o.files = shortPatch ? Files::kUnchanged : Files::kBothPatched;
   return o;
@@ -146,6 +146,18 @@ std::string CheckFiles(const Outcome& c, const TempDir& dir, const Magazine& bef
 }
 
 void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
+
+PreparedRun::PreparedRun(const Outcome& outcome, ReadOnlyBy by) {
+  before.WriteTo(dir);
+  if (outcome.setup) outcome.setup(dir, before);
+  if (!outcome.readOnly) return;
+  if (by == ReadOnlyBy::kUnprivilegedRun) {
+    asNobody = CanDropPrivileges();
+    return;
+  }
+  immutable_ = std::make_unique<Immutable>(dir, outcome.readOnly);
+  if (geteuid() == 0 && !immutable_->ok) readOnlyFault = "chattr +i failed";
+}
 
 void PrepareFullDisk(SmallDisk& disk, Magazine& before) {
   before.info.resize(kTable[0].position);
