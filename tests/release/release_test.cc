@@ -114,7 +114,7 @@ class Release : public testing::Environment {
       ASSERT_EQ(unshare(CLONE_NEWNS), 0) << "unshare(CLONE_NEWNS): " << std::strerror(errno);
       // Private, so that the mount does not spread back to the machine's own namespace.
       ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
-          << "making / private: " << std::strerror(errno);
+          << "making / private (in a chroot, / must be a mount point): " << std::strerror(errno);
       ASSERT_TRUE(fs::create_directory(cloneB));
       ASSERT_EQ(mount("quorva8-release", cloneB.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2g,mode=2775"), 0)
           << "mounting a tmpfs on " << cloneB << ": " << std::strerror(errno);
