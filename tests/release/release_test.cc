@@ -1,10 +1,22 @@
 // The downloads, as scripts/release makes them in two fresh clones of this
-// commit (what is not committed is not tested): the same bytes both times;
-// static Linux programs that run with an empty environment; each archive and
-// package holding what it should, where it should.
+// commit (what is not committed is not tested), the second on a tmpfs of its
+// own, set up as a group's shared directory: the same bytes both times,
+// whatever the file system's directory order and directory sizes and
+// whatever modes its directories hand down; static Linux programs that run
+// with an empty environment; each archive and package holding what it
+// should, where it should.
+#include <linux/magic.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,22 +65,64 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Two clones, each with its dist/ made by scripts/release, side by side.
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
+
+// Gives a directory the default ACL user::rwx, group::rwx, other::---, in
+// the kernel's own form (a version, then tag, permissions and id for each
+// entry), as a group's shared directory may have it. Below it what a program
+// makes no longer goes through its umask: a file made by redirection is
+// 0660, a directory 0770.
+bool SetGroupDefaultAcl(const std::string& dir) {
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  constexpr uint16_t kOwner = 0x01, kGroup = 0x04, kOther = 0x20;
+  constexpr uint32_t kNoId = ~0u;
+  const struct {
+    uint32_t version;
+    Entry entries[3];
+  } acl = {2, {{kOwner, 7, kNoId}, {kGroup, 7, kNoId}, {kOther, 0, kNoId}}};
+  return setxattr(dir.c_str(), kDefaultAcl, &acl, sizeof acl, 0) == 0;
+}
+
+// Two clones, each with its dist/ made by scripts/release, side by side. The
+// first is under the current directory (ctest's: this test's build
+// directory), on the build's own disk rather than on a /tmp that may itself
+// be a tmpfs. As root the second is on a tmpfs mounted for it, in a mount
+// namespace of this process's own: only this process and the releases it
+// starts see it, and it goes away with the process, however that ends. Its
+// top directory is set-group-ID with a default ACL, as a group's shared
+// directory is, so that every directory below it is set-group-ID and
+// nothing made there takes the umask.
 class Release : public testing::Environment {
  public:
-  static inline std::string work, distA, distB, cloneA;
+  static inline std::string work, distA, distB, cloneA, cloneB;
   static inline long commitTime = 0;
   static inline bool hasDos = false;
+  static inline bool onTmpfs = false;  // the second clone on its own tmpfs
 
   void SetUp() override {
-    char dir[] = "/tmp/quorva8-release-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = fs::current_path() / "quorva8-release-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr) << dir << ": " << std::strerror(errno);
     work = dir;
     cloneA = work + "/a";
+    cloneB = work + "/b";
     distA = cloneA + "/dist";
-    distB = work + "/b/dist";
-    for (const char* clone : {"a", "b"}) {
-      ASSERT_EQ(Shell("git clone -q " + Quote(kSource) + " " + Quote(work + "/" + clone)).status, 0);
+    distB = cloneB + "/dist";
+    if (geteuid() == 0) {
+      ASSERT_EQ(unshare(CLONE_NEWNS), 0) << "unshare(CLONE_NEWNS): " << std::strerror(errno);
+      // Private, so that the mount does not spread back to the machine's own namespace.
+      ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
+          << "making / private (in a chroot, / must be a mount point): " << std::strerror(errno);
+      ASSERT_TRUE(fs::create_directory(cloneB));
+      ASSERT_EQ(mount("quorva8-release", cloneB.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2g,mode=2775"), 0)
+          << "mounting a tmpfs on " << cloneB << ": " << std::strerror(errno);
+      onTmpfs = true;
+      ASSERT_TRUE(SetGroupDefaultAcl(cloneB)) << "a default ACL on " << cloneB << ": " << std::strerror(errno);
+    }
+    for (const std::string& clone : {cloneA, cloneB}) {
+      ASSERT_EQ(Shell("git clone -q " + Quote(kSource) + " " + Quote(clone)).status, 0);
     }
     const Output built = Shell("cd " + Quote(work) +
                              " && (cd a && exec bash scripts/release >../a.log 2>&1) & pa=$!;"
@@ -79,6 +133,7 @@ class Release : public testing::Environment {
     hasDos = fs::exists(cloneA + "/scripts/build-dos");
   }
   void TearDown() override {
+    if (onTmpfs) umount2(cloneB.c_str(), MNT_DETACH);
     std::error_code ignored;
     if (!work.empty()) fs::remove_all(work, ignored);
   }
@@ -144,6 +199,27 @@ TEST(Release, TwoRunsOnOneCommitGiveTheSameBytes) {
                              Quote(Release::distA + "/SHA256SUMS") + " 2>&1");
     EXPECT_EQ(check.status, 0) << check.text;
   }
+}
+
+// What makes the comparison above worth having: the two trees on different
+// file systems, which list a directory's entries in different orders and give
+// directories different sizes, the second one's directories set-group-ID and
+// with a default ACL.
+TEST(Release, SecondRunIsOnAnotherFileSystemInAGroupDirectory) {
+  if (!Release::onTmpfs) {
+    GTEST_SKIP() << "not root, so no tmpfs for the second clone: both runs were on one file system "
+                    "and the cross-file-system check was skipped";
+  }
+  struct statfs a, b;
+  ASSERT_EQ(statfs(Release::distA.c_str(), &a), 0) << std::strerror(errno);
+  ASSERT_EQ(statfs(Release::distB.c_str(), &b), 0) << std::strerror(errno);
+  EXPECT_EQ(b.f_type, TMPFS_MAGIC) << "the second run's dist/ is not on the tmpfs";
+  EXPECT_NE(a.f_type, b.f_type) << "the first run's tree (" << Release::cloneA
+                                << ") is on a tmpfs too: build in a directory on a disk";
+  struct stat dist;
+  ASSERT_EQ(stat(Release::distB.c_str(), &dist), 0) << std::strerror(errno);
+  EXPECT_TRUE(dist.st_mode & S_ISGID) << "the second run's dist/ is not set-group-ID";
+  EXPECT_GT(getxattr(Release::distB.c_str(), kDefaultAcl, nullptr, 0), 0) << "the second run's dist/ has no default ACL";
 }
 
 TEST(Release, DistHoldsEveryDownloadAndItsSums) {
