@@ -95,6 +95,17 @@ void SetEnvironment(const RunOptions& options) {
   SetEnvironment(options);
   if (outFd >= 0 && dup2(outFd, STDOUT_FILENO) < 0) ChildFail("dup2 stdout");
   if (dup2(errFd, STDERR_FILENO) < 0) ChildFail("dup2 stderr");
+  for (int fd : options.brokenPipes) {
+    int ends[2];
+    if (pipe(ends) != 0) ChildFail("pipe");
+    close(ends[0]);  // no reader anywhere from here on
+    if (dup2(ends[1], fd) < 0) ChildFail("dup2 broken pipe");
+    close(ends[1]);
+  }
+  // As a shell starts it, whatever the test runner does with SIGPIPE: an
+  // ignored signal stays ignored across exec, and would hide a run that a
+  // broken pipe kills.
+  signal(SIGPIPE, SIG_DFL);
   for (int sig : options.ignored) signal(sig, SIG_IGN);
   if (options.terminal == Terminal::kPty && options.cols > 0) {
     winsize size{};

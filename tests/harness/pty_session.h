@@ -49,6 +49,9 @@ struct RunOptions {
   // Standard descriptors the parent leaves closed, and signals it ignores.
   std::vector<int> closed;
   std::vector<int> ignored;
+  // Standard descriptors that are pipes whose reader has gone (the run piped
+  // into a program that has ended): every write to them fails.
+  std::vector<int> brokenPipes;
   // Run under a small job-control shell on the terminal: the program in a
   // process group of its own in the foreground. When it stops (Ctrl-Z), the
   // shell takes the terminal, writes over the screen as a shell does, and

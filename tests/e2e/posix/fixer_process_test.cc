@@ -102,6 +102,72 @@ TEST_P(ClosedDescriptors, NothingWrittenIntoTheFiles) {
 INSTANTIATE_TEST_SUITE_P(Start, ClosedDescriptors, testing::ValuesIn(ClosedCases()),
                          [](const auto& info) { return info.param.name; });
 
+struct BrokenPipeCase {
+  std::string name;
+  std::vector<int> broken;
+  Terminal terminal;
+  std::string outcome;
+};
+
+void PrintTo(const BrokenPipeCase& c, std::ostream* os) { *os << c.name; }
+
+// Each pipe where the run writes to it: the screen's lines go to standard
+// error only without a terminal; the report goes to standard output.
+std::vector<BrokenPipeCase> BrokenPipeCases() {
+  struct Set {
+    const char* name;
+    std::vector<int> fds;
+    Terminal terminal;
+  };
+  const Set sets[] = {
+      {"NoTerminalStderrBroken", {STDERR_FILENO}, Terminal::kNone},
+      {"NoTerminalStdoutBroken", {STDOUT_FILENO}, Terminal::kNone},
+      {"NoTerminalBothBroken", {STDOUT_FILENO, STDERR_FILENO}, Terminal::kNone},
+      {"TerminalStdoutBroken", {STDOUT_FILENO}, Terminal::kPty},
+  };
+  const char* outcomes[] = {"AllPresent", "MissingInfo", "MissingPatch", "MissingProgram"};
+  std::vector<BrokenPipeCase> cases;
+  for (const Set& s : sets) {
+    for (const char* o : outcomes) cases.push_back({std::string(s.name) + o, s.fds, s.terminal, o});
+  }
+  return cases;
+}
+
+class BrokenPipe : public testing::TestWithParam<BrokenPipeCase> {};
+
+// `quorva8-fix 2>&1 | head -1` and the like: once the reader has gone, what
+// would go to it is lost, and nothing else. The whole job is done, the exit
+// code is the run's, and the report still reaches a standard output that
+// is read.
+TEST_P(BrokenPipe, WholeJobDoneAndTheExitCodeKept) {
+  const BrokenPipeCase& c = GetParam();
+  const Outcome o = Named(c.outcome);
+  const PreparedRun prepared(o);
+
+  RunOptions options;
+  options.dir = prepared.dir.path;
+  options.asNobody = prepared.asNobody;
+  options.terminal = c.terminal;
+  options.stdoutTo = Stdout::kPipe;
+  options.brokenPipes = c.broken;
+  const RunResult run = RunProgram(options);
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0) << strsignal(run.signal);
+  EXPECT_EQ(run.exitCode, o.exitCode);
+  EXPECT_EQ(CheckFiles(o, prepared.dir, prepared.before), "");
+  const bool report = IsReportLine(o.lastLine);
+  const bool stdoutBroken = std::count(c.broken.begin(), c.broken.end(), STDOUT_FILENO) > 0;
+  EXPECT_EQ(run.out, report && !stdoutBroken ? o.lastLine + kReportEnd : "");
+  if (c.terminal == Terminal::kPty) {
+    EXPECT_TRUE(ScreenMatches(EndScreen(o.lastLine, ReportTo::kElsewhere), run.screen));
+    EXPECT_TRUE(run.echoAfter);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, BrokenPipe, testing::ValuesIn(BrokenPipeCases()),
+                         [](const auto& info) { return info.param.name; });
+
 // A signal the parent set to be ignored stays ignored: delivered in the
 // middle of the run, it changes nothing.
 TEST(InheritedDisposition, IgnoredSignalChangesNothing) {
