@@ -61,6 +61,16 @@ struct RunOptions {
   bool jobShell = false;
   std::string afterContinueTypeWhenSeen;
   std::string afterContinueTyped;
+  // With jobShell: started with & instead, in a process group of its own
+  // that is not the terminal's foreground group; the shell keeps the
+  // terminal and writes nothing. Should the program stop, the shell notes it
+  // and brings it to the foreground to go on, as fg would: a process stopped
+  // for touching the terminal from the background would stop again.
+  bool inBackground = false;
+  // The user's terminal settings: local flags (termios c_lflag) set and
+  // cleared before the run, as stty would (ECHONL; TOSTOP).
+  unsigned lflagSet = 0;
+  unsigned lflagCleared = 0;
 };
 
 struct RunResult {
@@ -81,6 +91,14 @@ struct RunResult {
   bool stopped = false;
   bool echoWhileStopped = false;
   std::string leftTyped;
+  // With jobShell: whether the terminal's settings after the run (every
+  // flag, control character and speed) are those the shell had before it,
+  // and its local flags before and after.
+  bool settingsKept = false;
+  unsigned lflagBefore = 0;
+  unsigned lflagAfter = 0;
+  // The terminal echoed each time its output was read during the run.
+  bool echoThroughout = true;
 };
 
 // What the job shell writes over the screen while the program is stopped,

@@ -226,6 +226,58 @@ TEST(StopAndContinue, ScreenDrawnAgainAndTerminalQuiet) {
   EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
 }
 
+// `quorva8-fix &` from an interactive shell: from the background the run
+// must not touch the terminal's settings or its type-ahead (either stops it
+// with SIGTTOU, and the job would sit stopped until its user brought it
+// back). It ends by itself, draws its screen (a background job may write
+// while TOSTOP is off), and the terminal echoes for the shell's user
+// throughout and keeps its settings. A Ctrl-C sent to the job (kill -INT
+// %1) ends it as in the foreground.
+TEST(Background, EndsByItselfAndLeavesTheTerminalAlone) {
+  struct Case {
+    const char* name;
+    int breakAt;  // the Nth write to the terminal gets SIGINT; 0 for none
+    int exitCode;
+    PcScreen screen;
+    size_t rows;  // of the table, applied by the end
+  };
+  const Case cases[] = {
+      {"ToTheEnd", 0, 0, RunScreen(), 4},
+      {"BreakAtTheTitle", 1, 255, BreakScreen(1), 0},
+      {"BreakAtTheRule", 81, 255, BreakScreen(81), 0},
+      {"BreakAfterAllDone", 88, 255, BreakScreen(88), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Magazine before;
+    before.WriteTo(dir);
+    RunOptions options;
+    options.dir = dir.path;
+    options.stdoutTo = Stdout::kPipe;
+    options.jobShell = true;
+    options.inBackground = true;
+    options.lflagCleared = TOSTOP;
+    if (c.breakAt > 0) {
+      options.wrapper = StraceCommand({.paths = {kTerminal},
+                                       .inject = {{"write", "signal=INT", c.breakAt}},
+                                       .detached = true});
+    }
+    const RunResult run = RunProgram(options);
+
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_FALSE(run.stopped) << "stopped in the background (SIGTTOU)";
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(ScreenMatches(c.screen, run.screen));
+    EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "");
+    EXPECT_TRUE(run.lflagBefore & ECHO);
+    EXPECT_TRUE(run.echoThroughout) << "the run made the shell's terminal quiet";
+    EXPECT_TRUE(run.settingsKept) << std::hex << "local flags 0x" << run.lflagBefore
+                                  << " before, 0x" << run.lflagAfter << " after";
+  }
+}
+
 // Keys typed ahead of a Ctrl-C are discarded with it; without a break the
 // run leaves them for the shell.
 TEST(TypeAhead, DiscardedByTheBreakOnly) {
