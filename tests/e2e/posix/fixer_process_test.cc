@@ -305,6 +305,50 @@ TEST(TypeAhead, DiscardedByTheBreakOnly) {
   }
 }
 
+// A user whose terminal echoes line ends on their own (stty echonl), with or
+// without the rest, types a line while the run is under way: nothing of it
+// lands on the screen, the keys wait for the shell, and the user's settings
+// are back at the end. The terminal is 8 rows high, so that the greeting's
+// line end takes the cursor to the last row, as a run on any screen does
+// once it scrolls: an echoed line end there scrolls the terminal under the
+// run, and every row it drew is pushed up one.
+TEST(TypeAhead, LineEndNotEchoed) {
+  constexpr ConsoleStart kShort{.cols = 80, .rows = 8};
+  struct Case {
+    const char* name;
+    unsigned cleared;  // of the user's local flags, besides ECHONL set
+    unsigned echoes;   // the user's ECHO and ECHONL then
+  };
+  const Case cases[] = {{"EchoAndEchonl", 0, ECHO | ECHONL}, {"EchonlWithoutEcho", ECHO, ECHONL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Magazine before;
+    before.WriteTo(dir);
+    RunOptions options;
+    options.dir = dir.path;
+    options.stdoutTo = Stdout::kPipe;
+    options.jobShell = true;
+    options.cols = kShort.cols;
+    options.rows = kShort.rows;
+    options.lflagSet = ECHONL;
+    options.lflagCleared = c.cleared;
+    options.wrapper = HoldAt(87, 87);
+    options.typeWhenSeen = "Velkran]";
+    options.typed = "ab\rcd";
+    const RunResult run = RunProgram(options);
+
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(ScreenMatches(RunScreen({}, kShort), run.screen));
+    EXPECT_EQ(run.leftTyped, "ab\ncd");  // the terminal makes the CR a line feed
+    EXPECT_EQ(run.lflagBefore & (ECHO | ECHONL), c.echoes);
+    EXPECT_TRUE(run.settingsKept) << std::hex << "local flags 0x" << run.lflagBefore
+                                  << " before, 0x" << run.lflagAfter << " after";
+    EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+  }
+}
+
 // A Ctrl-C must not throw away what the run already sent: the terminal's
 // output is left unread while the run is held, then the key comes. (Linux's
 // pseudo-terminals keep their queue whatever the flag says; other terminals
