@@ -4,7 +4,7 @@
 // DOS shows: the start attribute, other text modes, Ctrl-Break, DOS's Ctrl-C
 // and critical errors at a chosen DOS call, short transfers, a floppy that
 // fills up, standard output handed over closed, too little memory, and the
-// interrupt vectors on every way out.
+// interrupt vectors on every way out. Help and the version: dos_help_test.cc.
 #include <sys/stat.h>
 #include <unistd.h>
 
