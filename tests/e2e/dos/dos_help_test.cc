@@ -37,28 +37,31 @@ PcScreen LeftByTheRunner() {
 struct HelpCase {
   const char* name;
   const char* runnerArgs;  // besides the screen's set-up
-  std::string tail;        // the fixer's words
+  std::string tail;        // what follows the fixer's name on the line
   Asked asked;
 };
 
 void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 
 const HelpCase kHelpCases[] = {
-    {"Help", "", "--help", Asked::kHelp},
-    {"ShortHelp", "", "-h", Asked::kHelp},
-    {"SlashQuestion", "", "/?", Asked::kHelp},
-    {"Version", "", "--version", Asked::kVersion},
-    {"HelpAfterAnUnknownWord", "", "foo --help", Asked::kHelp},
-    {"SlashQuestionAfterUnknownWords", "", "foo /x /?", Asked::kHelp},
-    {"VersionBeforeHelp", "", "--version --help", Asked::kVersion},
-    {"HelpBeforeVersion", "", "-h --version", Asked::kHelp},
+    {"Help", "", " --help", Asked::kHelp},
+    {"ShortHelp", "", " -h", Asked::kHelp},
+    {"SlashQuestion", "", " /?", Asked::kHelp},
+    // "QFIX8/?": DOS's shell ends the name at the slash, the tail has no
+    // blank before the word.
+    {"SlashQuestionRightAfterTheName", "", "/?", Asked::kHelp},
+    {"Version", "", " --version", Asked::kVersion},
+    {"HelpAfterAnUnknownWord", "", " foo --help", Asked::kHelp},
+    {"SlashQuestionAfterUnknownWords", "", " foo /x /?", Asked::kHelp},
+    {"VersionBeforeHelp", "", " --version --help", Asked::kVersion},
+    {"HelpBeforeVersion", "", " -h --version", Asked::kHelp},
     {"BlanksAndTabsAround", "", "  \t foo \t /?  \t", Asked::kHelp},
     // The tail read to its end: the asking word after 80 characters of others.
-    {"FarInTheTail", "", "abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi "
+    {"FarInTheTail", "", " abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi "
                          "abcdefghi /?", Asked::kHelp},
     // 68 KB free: the run itself would end with 8 before drawing anything
     // (dos_run_test.cc), help needs no copy buffer.
-    {"SlashQuestionWithoutRoomForTheCopyBuffer", "P=1100", "/?", Asked::kHelp},
+    {"SlashQuestionWithoutRoomForTheCopyBuffer", "P=1100", " /?", Asked::kHelp},
 };
 
 class DosHelp : public testing::TestWithParam<HelpCase> {};
@@ -71,7 +74,7 @@ TEST_P(DosHelp, AnswerOnStandardOutputNothingDrawnNothingOpened) {
   DosRunOptions options;
   options.dir = dir.path;
   options.runnerArgs = std::string(kScreenSetUp) + " " + c.runnerArgs;
-  options.childArgs = c.tail;
+  options.childTail = c.tail;
   const DosRunResult run = RunInDosBox(options);
 
   ASSERT_FALSE(run.timedOut) << run.log;
@@ -100,12 +103,13 @@ void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
 
 // Words the program does not know, near misses of those it does among them.
 const UnknownCase kUnknownCases[] = {
-    {"Word", "foo"},
-    {"SlashOption", "/x"},
-    {"DashOption", "-v"},
-    {"LongerThanHelp", "--helpx"},
-    {"ShorterThanVersion", "--versio"},
-    {"SeveralWords", "foo /x -v"},
+    {"Word", " foo"},
+    {"SlashOption", " /x"},
+    {"SlashOptionRightAfterTheName", "/x"},
+    {"DashOption", " -v"},
+    {"LongerThanHelp", " --helpx"},
+    {"ShorterThanVersion", " --versio"},
+    {"SeveralWords", " foo /x -v"},
 };
 
 class DosUnknownWords : public testing::TestWithParam<UnknownCase> {};
@@ -118,7 +122,7 @@ TEST_P(DosUnknownWords, TheRunAsWithoutThem) {
   before.WriteTo(dir);
   DosRunOptions options;
   options.dir = dir.path;
-  options.childArgs = GetParam().tail;
+  options.childTail = GetParam().tail;
   const DosRunResult run = RunInDosBox(options);
 
   ASSERT_FALSE(run.timedOut) << run.log;

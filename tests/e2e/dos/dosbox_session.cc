@@ -140,7 +140,7 @@ DosRunResult RunInDosBox(const DosRunOptions& o) {
   const std::string c = o.floppyImage.empty() ? "" : "C:\\";
   WriteFileBytes(o.dir + "/" + kBatchName,
                  "@echo off\r\n" + c + kRunnerName + " " + o.runnerArgs + " O=" + c + kDumpName +
-                     " " + c + kFixerName + (o.childArgs.empty() ? "" : " " + o.childArgs) +
+                     " " + c + kFixerName + o.childTail +
                      (o.redirect ? std::string(" > ") + c + kOutName : "") + "\r\n");
   std::vector<std::string> args = {"dosbox", "-conf", home.Path("dosbox.conf"), "-noconsole",
                                    "-c", "mount c \"" + o.dir + "\""};

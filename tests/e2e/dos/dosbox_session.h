@@ -18,7 +18,9 @@
 struct DosRunOptions {
   std::string dir;         // the magazine's directory, mounted as C: (the current drive)
   std::string runnerArgs;  // DOSRUN's options before the child (runner/dos_runner.cc)
-  std::string childArgs;   // the child's command tail, after its name
+  // What follows the child's name on the line, as it stands: " --help", or
+  // "/?" right after the name, as DOS allows.
+  std::string childTail;
   // A FAT floppy image holding the magazine, mounted as A: and made the
   // current drive instead; `dir` then only holds the programs and the dump.
   std::string floppyImage;

@@ -23,9 +23,10 @@
 // closes the standard handles whose bits it sets (1: handle 0, 2: handle 1
 // ...) before the child starts, which inherits them closed. The child's
 // standard output is the runner's, so "DOSRUN ... > OUT.TXT" captures it;
-// the runner itself writes nothing there. What follows CHILD on the line is
-// the child's command tail, as it stands (the blank before the first word
-// too, as DOS's own shell gives it); DOSRUN reads no option after CHILD.
+// the runner itself writes nothing there. What follows CHILD's name on the
+// line is the child's command tail, as it stands: the blank before the first
+// word too, or a slash right after the name ("QFIX8.COM/?"), as DOS's own
+// shell gives them. DOSRUN reads no option after CHILD.
 // The dump counts the child's calls that open or create a file.
 #include <stddef.h>
 #include <stdint.h>
@@ -445,11 +446,16 @@ void ParseCommandLine() {
         Opt.font8x8 = true;
         continue;
       }
+      // As DOS's shell reads "QFIX8/?": the name ends at a slash, and the
+      // tail begins with it.
+      uint8_t nameEnd = uint8_t(word - tail);
+      while (nameEnd < end && raw[nameEnd] != '/') ++nameEnd;
+      tail[nameEnd] = 0;
       Copy(Opt.child, word, sizeof(Opt.child));
       // The carriage return that ends the runner's tail is not the child's.
       uint8_t last = length;
-      while (last > end && raw[last - 1] == '\r') --last;
-      SetChildTail(raw, end, last);
+      while (last > nameEnd && raw[last - 1] == '\r') --last;
+      SetChildTail(raw, nameEnd, last);
       return;
     }
     const char* value = word + 2;
