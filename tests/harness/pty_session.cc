@@ -120,6 +120,7 @@ void SetEnvironment(const RunOptions& options) {
   } else {
     args.push_back(options.asNobody ? ProgramCopyForAll() : ProgramPath());
   }
+  args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -35,7 +35,8 @@ struct RunOptions {
   bool asNobody = false;  // as root, drop to an unprivileged user first
   // Put before the program, e.g. strace and its options.
   std::vector<std::string> wrapper;
-  std::string program;  // the last argument; the program under test if empty
+  std::string program;  // after the wrapper; the program under test if empty
+  std::vector<std::string> args;  // the program's own arguments, after it
   // Once the screen shows `when`, these bytes are typed on the keyboard.
   std::string typeWhenSeen;
   std::string typed;
