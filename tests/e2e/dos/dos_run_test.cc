@@ -1,0 +1,430 @@
+// The DOS build, run inside DOSBox under DOSRUN.COM: the same outcomes and
+// expected screens as on POSIX and under wine, each screen read back cell by
+// cell from video memory (character and attribute byte), and then what only
+// DOS shows: the start attribute, other text modes, Ctrl-Break, DOS's Ctrl-C
+// and critical errors at a chosen DOS call, short transfers, a floppy that
+// fills up, standard output handed over closed, too little memory, and the
+// interrupt vectors on every way out.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "dosbox_session.h"
+#include "expected_screen.h"
+#include "magazine_fixture.h"
+#include "outcomes.h"
+#include "run_texts.h"
+#include "shell.h"
+
+namespace {
+
+// The vectors a run may change and must put back: Ctrl-Break, Ctrl-C, the
+// critical error, and those DOSRUN watches besides (its own 10h and 21h).
+constexpr int kWatchedVectors[] = {0x00, 0x09, 0x10, 0x16, 0x1B, 0x1C, 0x21, 0x23, 0x24};
+
+std::string FarHex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%04X:%04X", unsigned(v >> 16), unsigned(v & 0xFFFF));
+  return text;
+}
+
+// Every vector as it was before the child, when it called DOS to end; and
+// int 1Bh, which DOS does not put back itself, still so after the end.
+testing::AssertionResult VectorsPutBack(const DosRunResult& run) {
+  if (!run.dumped) return testing::AssertionFailure() << "no dump";
+  if (!run.dump.exitCall) return testing::AssertionFailure() << "the child never called DOS to end";
+  std::ostringstream wrong;
+  for (const int number : kWatchedVectors) {
+    const auto at = run.dump.vectors.find(number);
+    if (at == run.dump.vectors.end()) return testing::AssertionFailure() << "no vector " << number;
+    const auto& [before, atExit, after] = at->second;
+    if (atExit != before || after != before) {
+      wrong << "int " << FarHex(uint32_t(number)).substr(7) << ": " << FarHex(before) << " before, "
+            << FarHex(atExit) << " at the end, " << FarHex(after) << " after; ";
+    }
+  }
+  if (wrong.str().empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << wrong.str();
+}
+
+// What standard output holds after a run whose row 9 would hold `line`.
+std::string OutputOf(const std::string& line) {
+  return IsReportLine(line) ? line + kReportEnd : "";
+}
+
+DosRunResult RunFixer(const TempDir& dir, const std::string& args = "") {
+  DosRunOptions options;
+  options.dir = dir.path;
+  options.runnerArgs = args;
+  return RunInDosBox(options);
+}
+
+// --- the shared outcomes ---------------------------------------------------
+
+class DosOutcome : public testing::TestWithParam<Outcome> {};
+
+// Where DOSBox's directory mount makes a row into something else. A link to
+// /dev/null is opened as the host file behind it, a plain file that reads as
+// empty and takes every write (DOS itself has no device under a file's name,
+// only its own NUL, CON and the like): FIXING.DAT so is too short (100), and
+// a target so is patched like any file. A FIFO cannot be made at all: DOSBox
+// opens it as a file, and its first read or write of it waits on the pipe for
+// ever, the whole emulator with it.
+Outcome OnDosBox(const Outcome& c) {
+  Outcome want = c;
+  if (!c.name.starts_with("Device")) return want;
+  want.readOnly = nullptr;
+  want.bells = 0;
+  if (c.name == "DevicePatch") {
+    want.exitCode = 100;
+    want.lastLine = ReportLine(100, "0000:0058");
+    want.files = Files::kUnchanged;
+  } else {
+    want.exitCode = 0;
+    want.lastLine = kAllDoneLine;
+    want.files = Files::kBothPatched;
+  }
+  return want;
+}
+
+// The files after a run that patched one target and wrote the other into
+// /dev/null: the link is still there, the other target patched.
+std::string CheckDeviceTarget(const TempDir& dir, const Magazine& before, const char* device) {
+  std::string wrong;
+  struct stat info;
+  if (lstat(dir.Path(device).c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    wrong += std::string(device) + " is no longer the link; ";
+  }
+  const char* other = device == kInfo ? kProgram : kInfo;
+  const std::string& otherBefore = other == kInfo ? before.info : before.program;
+  if (ReadFileBytes(dir.Path(other)) != Patched(otherBefore, other, before.patch)) {
+    wrong += std::string(other) + " not patched; ";
+  }
+  if (ReadFileBytes(dir.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
+  return wrong;
+}
+
+// Standard output goes to OUT.TXT, so the report is there and not on the
+// screen: row 9 stays as the clear left it and the cursor stays on it.
+TEST_P(DosOutcome, ScreenFilesExitCodeAndReport) {
+  if (GetParam().name.starts_with("Fifo")) {
+    GTEST_SKIP() << "not on DOS: DOSBox reads and writes a host FIFO as a file and waits on it "
+                    "for ever";
+  }
+  const Outcome c = OnDosBox(GetParam());
+  // Root opens a file whatever its mode, DOSBox too: an immutable one it
+  // cannot open for writing, which DOS sees as access denied (5).
+  const PreparedRun prepared(c, ReadOnlyBy::kImmutable);
+  ASSERT_EQ(prepared.readOnlyFault, "");
+
+  const DosRunResult run = RunFixer(prepared.dir);
+  ASSERT_FALSE(run.timedOut) << run.log;
+  ASSERT_TRUE(run.dumped) << run.log;
+  EXPECT_EQ(run.dump.exitCode, c.exitCode);
+  EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine, ReportTo::kElsewhere), run));
+  EXPECT_EQ(run.out, OutputOf(c.lastLine));
+  EXPECT_EQ(run.dump.bells, c.bells);
+  EXPECT_TRUE(VectorsPutBack(run));
+  const Magazine& before = prepared.before;
+  if (c.name == "DeviceInfo" || c.name == "DeviceProgram") {
+    EXPECT_EQ(CheckDeviceTarget(prepared.dir, before, c.name == "DeviceInfo" ? kInfo : kProgram),
+              "");
+  } else {
+    EXPECT_EQ(CheckFiles(c, prepared.dir, before), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, DosOutcome, testing::ValuesIn(AllOutcomes()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Dos, SecondRunLeavesTheSameBytes) {
+  TempDir dir;
+  Magazine().WriteTo(dir);
+  ASSERT_EQ(RunFixer(dir).dump.exitCode, 0);
+  const std::string info = ReadFileBytes(dir.Path(kInfo));
+  const std::string program = ReadFileBytes(dir.Path(kProgram));
+  const DosRunResult again = RunFixer(dir);
+  EXPECT_EQ(again.dump.exitCode, 0);
+  EXPECT_TRUE(ScreenMatches(RunScreen(), again));
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
+}
+
+// --- the screen at start ---------------------------------------------------
+
+struct ScreenCase {
+  const char* name;
+  const char* args;  // DOSRUN's set-up
+  int mode;          // after the run
+  int cols, rows;
+  uint8_t startAttr;  // what the clear must use
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+const ScreenCase kScreens[] = {
+    // The clear keeps the attribute found under the cursor.
+    {"StartAttributeKept", "A=1E", 3, 80, 25, 0x1E},
+    // Only the cell under the cursor counts, and its blink bit is dropped.
+    {"AttributeUnderTheCursorBlinkCleared", "A=07 U=9E", 3, 80, 25, 0x1E},
+    {"FortyColumns", "M=01 A=07", 1, 40, 25, 0x07},
+    {"EightyByFifty", "M=03 L A=07", 3, 80, 50, 0x07},
+    {"MonochromeMode7", "M=07 A=07", 7, 80, 25, 0x07},
+    // A graphics mode is no place for text: mode 3 is set, whose clear
+    // leaves light grey on black under the cursor.
+    {"GraphicsModeSetsMode3", "M=13", 3, 80, 25, 0x07},
+};
+
+class DosScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(DosScreen, RunDrawnInTheModeFound) {
+  const ScreenCase& c = GetParam();
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  const DosRunResult run = RunFixer(dir, c.args);
+  ASSERT_TRUE(run.dumped) << run.log;
+  EXPECT_EQ(run.dump.exitCode, 0);
+  EXPECT_EQ(run.dump.mode, c.mode);
+  EXPECT_TRUE(ScreenMatches(RunScreen({}, {c.cols, c.rows, c.startAttr}), run));
+  EXPECT_TRUE(VectorsPutBack(run));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, DosScreen, testing::ValuesIn(kScreens),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The report without a redirection goes through DOS to the screen, where the
+// cursor stands: row 9.
+TEST(Dos, ReportOnTheScreenWithoutRedirection) {
+  TempDir dir;
+  Magazine().WriteTo(dir);
+  unlink(dir.Path(kPatch).c_str());
+  DosRunOptions options;
+  options.dir = dir.path;
+  options.redirect = false;
+  const DosRunResult run = RunInDosBox(options);
+  EXPECT_EQ(run.dump.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(ScreenMatches(EndScreen(ReportLine(2, "0000:0040")), run));
+}
+
+// --- faults at a chosen DOS call -------------------------------------------
+
+// F: the int 21h function (1002: the BIOS cursor move that ends each write
+// statement), N: its N-th call on a file (handles 0-4 not counted), K: B
+// Ctrl-Break, C DOS's Ctrl-C, X a critical error with device error E, F
+// failed with DOS error E, S at most S bytes (hex) moved.
+struct Fault {
+  const char* name;
+  const char* args;
+  int exitCode;
+  std::string report;    // on standard output
+  RunEnd screen;         // how far the run got on the screen
+  size_t rows;           // rows of the table applied
+  size_t partial;        // bytes of the next row written as well
+  int bells;
+};
+void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
+
+const std::string kNoReport;
+std::string Report(int code, const std::string& at) {
+  return ReportLine(code, "0000:" + at) + kReportEnd;
+}
+// The report went to standard output: the screen as the notice left it.
+const RunEnd kNotice = {.statements = kNoticeStatements};
+const RunEnd kWrongDirectory = {.closing = kWrongDirectoryLine};
+// "All Done !" written, the last line end not.
+const RunEnd kAllDone = {.statements = kClosingStatement};
+RunEnd BreakAt(int statement) { return {.statements = statement, .broken = true}; }
+
+const Fault kFaults[] = {
+    // The calls, in order: 3Dh FIXING.DAT, DIR8.DAT, QUORVA8.EXE; 3Fh and 40h
+    // once per row; 68h and 3Eh for DIR8.DAT, QUORVA8.EXE, 3Eh FIXING.DAT.
+    {"CriticalOpenPatchNotReady", "F=3D N=1 K=X E=2", 152, Report(152, "0040"), kNotice, 0, 0, 0},
+    {"CriticalOpenInfoIsTheWrongDirectory", "F=3D N=2 K=X E=0", 0, kNoReport,
+     kWrongDirectory, 0, 0, 1},
+    {"CriticalOpenProgram", "F=3D N=3 K=X E=2", 152, Report(152, "0068"), kNotice, 3, 0, 0},
+    {"CriticalReadFault", "F=3F N=1 K=X E=B", 161, Report(161, "0108"), kNotice, 0, 0, 0},
+    {"CriticalWriteFault", "F=40 N=2 K=X E=A", 160, Report(160, "0110"), kNotice, 1, 0, 0},
+    // Where DOS allows no "fail", "ignore" must be answered (DOS would take
+    // "fail" as "abort" and end the program): the write still counts as failed.
+    {"CriticalWriteFaultFailNotAllowed", "F=40 N=2 K=X E=A R=30", 160, Report(160, "0110"),
+     kNotice, 1, 0, 0},
+    {"CriticalCommitInfo", "F=68 N=1 K=X E=A", 160, Report(160, "0060"), kNotice, 3, 0, 0},
+    {"CriticalCloseProgram", "F=3E N=2 K=X E=C", 162, Report(162, "0070"), kNotice, 4, 0, 0},
+    {"CriticalClosePatchAfterAllDone", "F=3E N=3 K=X E=C", 162, Report(162, "0080"),
+     kAllDone, 4, 0, 0},
+    {"NoFreeHandleForPatch", "F=3D N=1 K=F E=4", 4, Report(4, "0040"), kNotice, 0, 0, 0},
+    {"ProgramAccessDenied", "F=3D N=3 K=F E=5", 5, Report(5, "0068"), kNotice, 3, 0, 0},
+    {"ShortReadFirstBlock", "F=3F N=1 K=S S=100", 100, Report(100, "0108"), kNotice, 0, 0, 0},
+    {"ShortReadLastBlock", "F=3F N=4 K=S S=100", 100, Report(100, "0108"), kNotice, 3, 0, 0},
+    {"ShortWriteFirstBlock", "F=40 N=1 K=S S=100", 101, Report(101, "0110"), kNotice, 0, 256, 0},
+    {"ShortWriteProgram", "F=40 N=4 K=S S=1", 101, Report(101, "0110"), kNotice, 3, 1, 0},
+    // DOS's Ctrl-C ends the run at once, inside the call.
+    {"CtrlCAtPatchOpen", "F=3D N=1 K=C", 255, kNoReport, kNotice, 0, 0, 0},
+    {"CtrlCAtFirstWrite", "F=40 N=1 K=C", 255, kNoReport, kNotice, 0, 0, 0},
+    {"CtrlCAtProgramWrite", "F=40 N=4 K=C", 255, kNoReport, kNotice, 3, 0, 0},
+    {"CtrlCAtPatchClose", "F=3E N=3 K=C", 255, kNoReport, kAllDone, 4, 0, 0},
+    // Ctrl-Break during a file call is acted on at the next write statement.
+    {"BreakAtPatchOpen", "F=3D N=1 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
+    {"BreakAtLastWrite", "F=40 N=4 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
+    {"BreakAtPatchClose", "F=3E N=3 K=B", 255, kNoReport, BreakAt(89), 4, 0, 0},
+    // ... and during a write statement at its end: the title, the rule, the
+    // notice, "All Done !", the last line end.
+    {"BreakAtTitle", "F=1002 N=1 K=B", 255, kNoReport, BreakAt(1), 0, 0, 0},
+    {"BreakAtFirstRuleCharacter", "F=1002 N=2 K=B", 255, kNoReport, BreakAt(2), 0, 0, 0},
+    {"BreakAtRuleColumn79", "F=1002 N=80 K=B", 255, kNoReport, BreakAt(80), 0, 0, 0},
+    {"BreakAtLastRuleCharacter", "F=1002 N=81 K=B", 255, kNoReport, BreakAt(81), 0, 0, 0},
+    {"BreakAtFirstNoticeLine", "F=1002 N=83 K=B", 255, kNoReport, BreakAt(83), 0, 0, 0},
+    {"BreakAtNoticeEnd", "F=1002 N=87 K=B", 255, kNoReport, BreakAt(87), 0, 0, 0},
+    {"BreakAtAllDone", "F=1002 N=88 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
+    {"BreakAtLastLineEnd", "F=1002 N=89 K=B", 255, kNoReport, BreakAt(89), 4, 0, 0},
+};
+
+class DosFault : public testing::TestWithParam<Fault> {};
+
+TEST_P(DosFault, EndsAsTheFaultRequires) {
+  const Fault& c = GetParam();
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  // Keys typed ahead: a break must drop them, any other end leave them.
+  const DosRunResult run = RunFixer(dir, std::string(c.args) + " T=3");
+  ASSERT_FALSE(run.timedOut) << run.log;
+  ASSERT_TRUE(run.dumped) << run.log;
+  ASSERT_TRUE(run.dump.injected) << "the chosen call never came";
+  EXPECT_FALSE(run.dump.noCtrlCHandler) << "the run has no int 23h handler of its own";
+  const std::string args = c.args;
+  if (args.find("K=X") != std::string::npos) {
+    const bool failAllowed = args.find("R=") == std::string::npos;
+    EXPECT_EQ(run.dump.criticalAnswer, failAllowed ? 3 : 0)
+        << "the critical-error handler must answer fail, or ignore where fail is not allowed";
+  }
+  EXPECT_EQ(run.dump.exitCode, c.exitCode);
+  EXPECT_EQ(run.out, c.report);
+  EXPECT_EQ(run.dump.bells, c.bells);
+  const bool isBreak = std::string(c.args).find("K=B") != std::string::npos;
+  EXPECT_EQ(run.dump.keysLeft, isBreak ? 0 : 3);
+  EXPECT_TRUE(ScreenMatches(RunScreen(c.screen), run));
+  EXPECT_TRUE(VectorsPutBack(run));
+  if (c.partial == 0) {
+    EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "");
+  } else {
+    // The bytes DOS took of the short write, and nothing after them.
+    Magazine partial = before;
+    partial.info = Patched(before.info, kInfo, before.patch, c.rows);
+    partial.program = Patched(before.program, kProgram, before.patch, c.rows);
+    const TableRow& row = kTable[c.rows];
+    std::string& target = row.target == kInfo ? partial.info : partial.program;
+    target.replace(row.position, c.partial, before.patch, row.source, c.partial);
+    EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == partial.info);
+    EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == partial.program);
+    EXPECT_TRUE(ReadFileBytes(dir.Path(kPatch)) == before.patch);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, DosFault, testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A parent may hand the run its standard output closed. DOS gives the
+// lowest free handle to the next open, so without care FIXING.DAT would
+// become standard output, and the report would be written into it.
+TEST(Dos, ClosedStandardHandlesAreNotTakenByTheFiles) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  unlink(dir.Path(kProgram).c_str());
+  before.program.clear();
+  const DosRunResult run = RunFixer(dir, "Z=2");  // standard output
+  ASSERT_TRUE(run.dumped) << run.log;
+  EXPECT_EQ(run.dump.exitCode, 2);
+  EXPECT_EQ(run.out, "") << "standard output was closed";
+  EXPECT_TRUE(ScreenMatches(RunScreen(kNotice), run));
+  EXPECT_TRUE(VectorsPutBack(run));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 3), "");
+}
+
+// --- memory ----------------------------------------------------------------
+
+// The copy buffer comes from DOS before anything is drawn. With 68 KB free
+// the program loads but the buffer does not fit: 8, DOS's "insufficient
+// memory", and the screen as DOSRUN left it. With 112 KB it runs.
+TEST(Dos, TooLittleMemoryForTheCopyBuffer) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  const DosRunResult run = RunFixer(dir, "P=1100");
+  ASSERT_TRUE(run.dumped) << run.log;
+  ASSERT_TRUE(run.dump.ran) << "DOS did not load the program at all";
+  EXPECT_EQ(run.dump.exitCode, 8);
+  EXPECT_EQ(run.out, Report(8, "0008"));
+  EXPECT_TRUE(ScreenMatches(PcScreen(), run));
+  EXPECT_TRUE(VectorsPutBack(run));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
+}
+
+TEST(Dos, RunsIn112KilobytesFree) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  const DosRunResult run = RunFixer(dir, "P=1C00");
+  ASSERT_TRUE(run.dumped) << run.log;
+  EXPECT_EQ(run.dump.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+}
+
+// --- a floppy that fills up ------------------------------------------------
+
+// A 1.44 MB FAT12 image holding the magazine with DIR8.DAT ending where the
+// first block starts, and a filler that leaves less room than the block.
+TEST(Dos, FloppyThatFillsUpGives101) {
+  TempDir dir;
+  Magazine before;
+  before.info.resize(kTable[0].position);
+  TempDir files;
+  before.WriteTo(files);
+  const std::string image = dir.Path("MAG.IMG");
+  ASSERT_EQ(Shell("mkfs.fat -C -F 12 '" + image + "' 1440 >/dev/null"), 0) << "mkfs.fat (dosfstools)";
+  for (const char* name : {kInfo, kProgram, kPatch}) {
+    ASSERT_EQ(Shell("mcopy -i '" + image + "' '" + files.Path(name) + "' ::" + name), 0) << "mcopy";
+  }
+  // What is left, less 20,000 bytes, goes to a filler: the block's 62,424 do not fit.
+  const std::string free = dir.Path("free");
+  ASSERT_EQ(Shell("mdir -i '" + image + "' :: | sed -n 's/bytes free//p' | tr -cd 0-9 > '" +
+                  free + "'"),
+            0);
+  const long room = std::atol(ReadFileBytes(free).c_str());
+  ASSERT_GT(room, 20000 + 512) << "the magazine does not fit the floppy";
+  WriteFileBytes(files.Path("FILLER"), std::string(static_cast<size_t>(room - 20000), 'x'));
+  ASSERT_EQ(Shell("mcopy -i '" + image + "' '" + files.Path("FILLER") + "' ::FILLER"), 0);
+
+  DosRunOptions options;
+  options.dir = dir.path;
+  options.floppyImage = image;
+  const DosRunResult run = RunInDosBox(options);
+  ASSERT_TRUE(run.dumped) << run.log;
+  EXPECT_EQ(run.dump.exitCode, 101);
+  EXPECT_EQ(run.out, kDiskFullLine + kReportEnd);
+  EXPECT_TRUE(ScreenMatches(RunScreen(kNotice), run));
+  EXPECT_TRUE(VectorsPutBack(run));
+
+  TempDir after;
+  for (const char* name : {kInfo, kProgram, kPatch}) {
+    ASSERT_EQ(Shell("mcopy -n -i '" + image + "' ::" + name + " '" + after.Path(name) + "'"), 0);
+  }
+  const std::string info = ReadFileBytes(after.Path(kInfo));
+  const std::string full = Patched(before.info, kInfo, before.patch, 1);
+  EXPECT_GT(info.size(), before.info.size()) << "the disk took part of the block";
+  EXPECT_LT(info.size(), full.size());
+  EXPECT_TRUE(info == full.substr(0, info.size())) << "DIR8.DAT holds bytes not of the block";
+  EXPECT_TRUE(ReadFileBytes(after.Path(kProgram)) == before.program);
+  EXPECT_TRUE(ReadFileBytes(after.Path(kPatch)) == before.patch);
+}
+
+}  // namespace

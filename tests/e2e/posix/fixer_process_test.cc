@@ -1,0 +1,212 @@
+// The real program started the ways people start it: with standard
+// descriptors closed (cron, scripts), with signals its parent ignores (nohup,
+// & from a script), stopped with Ctrl-Z and continued by a shell, and with
+// keys typed ahead of a Ctrl-C.
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "expected_screen.h"
+#include "magazine_fixture.h"
+#include "outcomes.h"
+#include "pty_session.h"
+#include "run_texts.h"
+#include "screen_compare.h"
+#include "strace_command.h"
+
+namespace {
+
+constexpr char kTerminal[] = "/dev/tty";
+
+// Holds the run inside the terminal write of statement `first` to `last`
+// for `seconds` each, so that keys and signals land at a known point. With
+// -DD strace runs apart from the program's process group, as a shell's job
+// control needs.
+std::vector<std::string> HoldAt(int first, int last, int seconds = 1) {
+  return StraceCommand(
+      {.paths = {kTerminal},
+       .inject = {{"write", "delay_exit=" + std::to_string(seconds * 1000000), first, last}},
+       .detached = true});
+}
+
+Outcome Named(const std::string& name) {
+  for (const Outcome& o : AllOutcomes()) {
+    if (o.name == name) return o;
+  }
+  ADD_FAILURE() << "no outcome " << name;
+  return {};
+}
+
+struct ClosedCase {
+  std::string name;
+  std::vector<int> closed;
+  Terminal terminal;
+  std::string outcome;  // a row of the outcome table
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ClosedCase> ClosedCases() {
+  const std::pair<const char*, std::vector<int>> sets[] = {
+      {"StderrClosed", {STDERR_FILENO}},
+      {"StdoutClosed", {STDOUT_FILENO}},
+      {"AllThreeClosed", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+  };
+  // A normal run, the wrong directory, a report before anything is written,
+  // and a report with FIXING.DAT and DIR8.DAT open.
+  const char* outcomes[] = {"AllPresent", "MissingInfo", "PatchOneByteShort", "MissingProgram"};
+  std::vector<ClosedCase> cases;
+  for (const auto& [setName, fds] : sets) {
+    for (Terminal t : {Terminal::kPty, Terminal::kNone}) {
+      for (const char* o : outcomes) {
+        cases.push_back({std::string(setName) + (t == Terminal::kPty ? "Terminal" : "NoTerminal") + o,
+                         fds, t, o});
+      }
+    }
+  }
+  return cases;
+}
+
+class ClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
+
+// No file of the run may take a closed descriptor's number: the screen's
+// lines and the report must go nowhere, never into the magazine.
+TEST_P(ClosedDescriptors, NothingWrittenIntoTheFiles) {
+  const ClosedCase& c = GetParam();
+  const Outcome o = Named(c.outcome);
+  const PreparedRun prepared(o);
+
+  RunOptions options;
+  options.dir = prepared.dir.path;
+  options.asNobody = prepared.asNobody;
+  options.terminal = c.terminal;
+  options.stdoutTo = Stdout::kPipe;
+  options.closed = c.closed;
+  const RunResult run = RunProgram(options);
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, o.exitCode);
+  EXPECT_EQ(CheckFiles(o, prepared.dir, prepared.before), "");
+  const bool report = IsReportLine(o.lastLine);
+  const bool stdoutClosed = std::count(c.closed.begin(), c.closed.end(), STDOUT_FILENO) > 0;
+  EXPECT_EQ(run.out, report && !stdoutClosed ? o.lastLine + kReportEnd : "");
+  if (c.terminal == Terminal::kPty) {
+    // The report goes to standard output, not to the screen.
+    EXPECT_TRUE(ScreenMatches(EndScreen(o.lastLine, ReportTo::kElsewhere), run.screen));
+    EXPECT_TRUE(run.echoAfter);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, ClosedDescriptors, testing::ValuesIn(ClosedCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// A signal the parent set to be ignored stays ignored: delivered in the
+// middle of the run, it changes nothing.
+TEST(InheritedDisposition, IgnoredSignalChangesNothing) {
+  for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    Magazine before;
+    before.WriteTo(dir);
+    RunOptions options;
+    options.dir = dir.path;
+    options.stdoutTo = Stdout::kPipe;
+    options.ignored = {sig};
+    options.wrapper = StraceCommand(
+        {.paths = {kTerminal},
+         .inject = {{"write", "signal=" + std::string(sigabbrev_np(sig)), 40}}});
+    const RunResult run = RunProgram(options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.echoAfter);
+    EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
+    EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+  }
+}
+
+// Ctrl-Z after the greeting, then the shell writes over the whole screen and
+// continues the run in the foreground: the user's settings while stopped,
+// quiet again after (keys typed then are neither echoed nor lost), the
+// whole screen drawn again, and the user's settings at the end.
+TEST(StopAndContinue, ScreenDrawnAgainAndTerminalQuiet) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  RunOptions options;
+  options.dir = dir.path;
+  options.stdoutTo = Stdout::kPipe;
+  options.jobShell = true;
+  // Long enough for a loaded machine to see "All Done" and type before the
+  // run goes on to its end. Up to 89: a write the stop cut short is made
+  // again and counts as one more, so "All Done" may come in either.
+  options.wrapper = HoldAt(87, 89, 2);
+  options.typeWhenSeen = "Velkran]";
+  options.typed = "\x1a";
+  options.afterContinueTypeWhenSeen = "All Done";
+  options.afterContinueTyped = "xyz";
+  const RunResult run = RunProgram(options);
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_TRUE(run.stopped);
+  EXPECT_TRUE(run.echoWhileStopped) << "the shell had our settings while the run was stopped";
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
+  EXPECT_EQ(run.leftTyped, "xyz");
+  EXPECT_TRUE(run.echoAfter);
+  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+}
+
+// Keys typed ahead of a Ctrl-C are discarded with it; without a break the
+// run leaves them for the shell.
+TEST(TypeAhead, DiscardedByTheBreakOnly) {
+  struct Case {
+    std::string typed;
+    int exitCode;
+    std::string left;
+  };
+  for (const Case& c : {Case{"abc\x03", 255, ""}, Case{"abc", 0, "abc"}}) {
+    SCOPED_TRACE(c.exitCode);
+    TempDir dir;
+    Magazine().WriteTo(dir);
+    RunOptions options;
+    options.dir = dir.path;
+    options.stdoutTo = Stdout::kPipe;
+    options.jobShell = true;
+    options.wrapper = HoldAt(87, 87);
+    options.typeWhenSeen = "Velkran]";
+    options.typed = c.typed;
+    const RunResult run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.leftTyped, c.left);
+    EXPECT_TRUE(run.echoAfter);
+  }
+}
+
+// A Ctrl-C must not throw away what the run already sent: the terminal's
+// output is left unread while the run is held, then the key comes. (Linux's
+// pseudo-terminals keep their queue whatever the flag says; other terminals
+// drop it unless NOFLSH is set, so that is checked too.)
+TEST(TypeAhead, BreakKeepsTheOutputQueued) {
+  TempDir dir;
+  Magazine().WriteTo(dir);
+  RunOptions options;
+  options.dir = dir.path;
+  options.stdoutTo = Stdout::kPipe;
+  options.wrapper = HoldAt(87, 87);
+  options.typeWhenSeen = "October 1994]";
+  options.pauseBeforeTyping = true;
+  options.typed = "\x03";
+  const RunResult run = RunProgram(options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_TRUE(ScreenMatches(BreakScreen(87), run.screen));
+  EXPECT_TRUE(run.lflagWhenTyped & NOFLSH);
+  EXPECT_FALSE(run.lflagWhenTyped & ECHO);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "outcomes.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <ostream>
+
+#include "pty_session.h"
+
+namespace {
+
+std::string& BytesOf(Magazine& m, const char* name) {
+  return name == kInfo ? m.info : name == kProgram ? m.program : m.patch;
+}
+
+// What a name can be instead of the file a reader would have there. Each
+// setup keeps the magazine's bytes equal to what the name then reads as.
+enum class Kind { kMissing, kReadOnly, kDirectory, kFifo, kDevice, kLinkToFile, kDanglingLink, kEmpty };
+
+struct KindInfo {
+  const char* name;
+  std::function<void(const TempDir&, const char*, std::string&)> make;
+};
+
+void Remove(const TempDir& dir, const char* name, std::string& bytes) {
+  unlink(dir.Path(name).c_str());
+  bytes.clear();
+}
+
+const std::map<Kind, KindInfo> kKinds = {
+    {Kind::kMissing, {"Missing", Remove}},
+    {Kind::kReadOnly,
+     {"ReadOnly", [](auto& d, auto name, auto&) { chmod(d.Path(name).c_str(), 0444); }}},
+    {Kind::kDirectory, {"Directory", [](auto& d, auto name, auto& bytes) {
+                          Remove(d, name, bytes);
+                          mkdir(d.Path(name).c_str(), 0777);
+                        }}},
+    {Kind::kFifo, {"Fifo", [](auto& d, auto name, auto& bytes) {
+                     Remove(d, name, bytes);
+                     mkfifo(d.Path(name).c_str(), 0666);
+                   }}},
+    {Kind::kDevice, {"Device", [](auto& d, auto name, auto& bytes) {
+                       Remove(d, name, bytes);
+                       symlink("/dev/null", d.Path(name).c_str());
+                     }}},
+    {Kind::kLinkToFile, {"LinkToFile", [](auto& d, auto name, auto&) {
+                           const std::string real = d.Path(std::string("real-") + name);
+                           rename(d.Path(name).c_str(), real.c_str());
+                           symlink(real.c_str(), d.Path(name).c_str());
+                         }}},
+    {Kind::kDanglingLink, {"DanglingLink", [](auto& d, auto name, auto& bytes) {
+                             Remove(d, name, bytes);
+                             symlink("nowhere", d.Path(name).c_str());
+                           }}},
+    {Kind::kEmpty, {"Empty", [](auto& d, auto name, auto& bytes) {
+                      bytes.clear();
+                      WriteFileBytes(d.Path(name), bytes);
+                    }}},
+};
+
+// What the fixer must make of each: DIR8.DAT that will not open is the
+// wrong directory; FIXING.DAT or QUORVA8.EXE that will not open is reported.
+Outcome Expect(const char* name, Kind kind) {
+  Outcome o;
+  o.name = std::string(kKinds.at(kind).name) + (name == kInfo ? "Info" : name == kProgram ? "Program" : "Patch");
+  o.setup = [name, kind](const TempDir& d, Magazine& m) { kKinds.at(kind).make(d, name, BytesOf(m, name)); };
+  o.readOnly = kind == Kind::kReadOnly ? name : nullptr;
+  const bool opens = kind == Kind::kLinkToFile || kind == Kind::kEmpty;
+  const int code = kind == Kind::kMissing || kind == Kind::kDanglingLink ? 2 : 5;
+  o.exitCode = 0;
+  o.bells = 0;
+  if (name == kInfo && !opens) {
+    o.lastLine = kWrongDirectoryLine;
+    o.bells = 1;
+    o.files = Files::kUnchanged;
+  } else if (name == kPatch && kind == Kind::kEmpty) {
+    o.exitCode = 100;
+    o.lastLine = ReportLine(100, "0000:0058");
+    o.files = Files::kUnchanged;
+  } else if (opens) {
+    o.lastLine = kAllDoneLine;
+    o.files = Files::kBothPatched;
+  } else {
+    o.exitCode = code;
+    const bool patch = name == kPatch;
+    o.lastLine = ReportLine(code, patch ? "0000:0040" : "0000:0068");
+    o.files = patch ? Files::kUnchanged : Files::kInfoPatched;
+  }
+  return o;
+}
+
+// A file cut to `length` bytes.
+Outcome Length(const char* name, const std::string& label, size_t length) {
+  Outcome o;
+  o.name = label;
+  o.setup = [name, length](const TempDir& d, Magazine& m) {
+    std::string& bytes = BytesOf(m, name);
+    bytes = length <= bytes.size() ? bytes.substr(0, length) : RandomBytes(length, 4);
+    WriteFileBytes(d.Path(name), bytes);
+  };
+  o.readOnly = nullptr;
+  const bool shortPatch = name == kPatch && length < kPatchEnd;
+  o.exitCode = shortPatch ? 100 : 0;
+  o.lastLine = shortPatch ? ReportLine(100, "0000:0058") : kAllDoneLine;
+  o.bells = 0;
+  o.files = shortPatch ? Files::kUnchanged : Files::kBothPatched;
+  return o;
+}
+
+}  // namespace
+
+std::vector<Outcome> AllOutcomes() {
+  std::vector<Outcome> all;
+  Outcome normal = Length(kPatch, "AllPresent", kPatchEnd + 100);
+  all.push_back(normal);
+  for (const char* name : {kPatch, kInfo, kProgram}) {
+    for (const auto& [kind, info] : kKinds) all.push_back(Expect(name, kind));
+  }
+  // Each target ending before, inside and exactly at the end of each row.
+  for (const TableRow& row : kTable) {
+    const std::string n = std::string(row.target == kInfo ? "Info" : "Program") + "Row" +
+                          std::to_string(&row - kTable + 1);
+    if (row.position > 0) all.push_back(Length(row.target, n + "EndsBefore", row.position - 1000));
+    all.push_back(Length(row.target, n + "EndsInside", row.position + row.length / 2));
+    all.push_back(Length(row.target, n + "EndsExactly", row.position + row.length));
+  }
+  all.push_back(Length(kPatch, "PatchOneByteShort", kPatchEnd - 1));
+  all.push_back(Length(kPatch, "PatchExactlyLongEnough", kPatchEnd));
+  all.push_back(Length(kPatch, "PatchTenMegabytes", 10 << 20));
+  // The directory test comes before the size check.
+  Outcome order = Expect(kInfo, Kind::kMissing);
+  order.name = "PatchEmptyAndInfoMissing";
+  order.setup = [](const TempDir& d, Magazine& m) {
+    Remove(d, kInfo, m.info);
+    m.patch.clear();
+    WriteFileBytes(d.Path(kPatch), m.patch);
+  };
+  all.push_back(order);
+  return all;
+}
+
+std::string CheckFiles(const Outcome& c, const TempDir& dir, const Magazine& before) {
+  const size_t rows = c.files == Files::kUnchanged ? 0 : c.files == Files::kInfoPatched ? 3 : 4;
+  return CheckRowsApplied(dir, before, rows);
+}
+
+void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
+
+PreparedRun::PreparedRun(const Outcome& outcome, ReadOnlyBy by) {
+  before.WriteTo(dir);
+  if (outcome.setup) outcome.setup(dir, before);
+  if (!outcome.readOnly) return;
+  if (by == ReadOnlyBy::kUnprivilegedRun) {
+    asNobody = CanDropPrivileges();
+    return;
+  }
+  immutable_ = std::make_unique<Immutable>(dir, outcome.readOnly);
+  if (geteuid() == 0 && !immutable_->ok) readOnlyFault = "chattr +i failed";
+}
+
+void PrepareFullDisk(SmallDisk& disk, Magazine& before) {
+  before.info.resize(kTable[0].position);
+  before.WriteTo(disk.dir);
+}
+
+std::string CheckFullDisk(const SmallDisk& disk, const Magazine& before) {
+  std::string wrong;
+  const std::string info = ReadFileBytes(disk.dir.Path(kInfo));
+  const std::string full = Patched(before.info, kInfo, before.patch, 1);
+  if (info.size() < before.info.size() || info.size() >= full.size() ||
+      info != full.substr(0, info.size())) {
+    wrong += "DIR8.DAT holds bytes that are not the first block's; ";
+  }
+  if (ReadFileBytes(disk.dir.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
+  if (ReadFileBytes(disk.dir.Path(kProgram)) != before.program) wrong += "QUORVA8.EXE changed; ";
+  return wrong;
+}
