@@ -20,6 +20,7 @@ const kBlank = '<!DOCTYPE html><meta charset="utf-8"><title>suite</title><link r
 // `files`: name -> bytes, served at /__suite/file/NAME and replaced by what
 // is posted there.
 export async function serve(root, files = new Map()) {
+  const cache = new Map();
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     if (url.pathname === '/__suite/blank.html') {
@@ -49,9 +50,10 @@ export async function serve(root, files = new Map()) {
       return;
     }
     try {
-      const body = await readFile(file);
+      // Read once: a static server answers from its cache.
+      if (!cache.has(file)) cache.set(file, await readFile(file));
       response.writeHead(200, {'content-type': kTypes[path.extname(file)] || 'application/octet-stream'});
-      response.end(body);
+      response.end(cache.get(file));
     } catch (e) {
       response.writeHead(404).end();
     }
