@@ -105,9 +105,9 @@ try {
   const scripts = pageFiles.filter((f) => f.endsWith('.js'));
   console.log(`web page, ${runs} runs each, headless Chromium:`);
   console.log(`  program (.wasm)            ${bytesText(size(wasm))}`);
-  console.log(`  as the page loads it       quorva8-fix-wasm.js ${bytesText(size(path.join(pageDir, 'quorva8-fix-wasm.js')))}`);
-  console.log(`  emscripten's glue          quorva8-fix.js ${bytesText(size(path.join(pageDir, 'quorva8-fix.js')))}`);
-  console.log(`  .wasm + .js                ${bytesText(sizes([wasm, path.join(pageDir, 'quorva8-fix.js')]))}`);
+  console.log(`  quorva8-fix.js             ${bytesText(size(path.join(pageDir, 'quorva8-fix.js')))}` +
+              ' (the .wasm in base64, and emscripten\'s glue)');
+  console.log(`  page.js                    ${bytesText(size(path.join(pageDir, 'page.js')))}`);
   console.log(`  every script of the page   ${bytesText(sizes(scripts))}`);
   console.log(`  the whole page             ${bytesText(sizes(pageFiles))}`);
   console.log(`  navigation to All Done !   ${spread(fixerTimes)}`);

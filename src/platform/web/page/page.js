@@ -58,10 +58,10 @@
     status.textContent = text;
   }
 
-  // The program, compiled once; each run is an instance of it.
-  const program = WebAssembly.compile(Uint8Array.from(atob(kQuorva8FixWasm), (c) => c.charCodeAt(0)));
+  // The program, compiled once (quorva8-fix.js starts it); each run is an
+  // instance of it.
   function instantiate(imports, ready) {
-    program.then((module) => WebAssembly.instantiate(module, imports))
+    kQuorva8FixProgram.then((module) => WebAssembly.instantiate(module, imports))
         .then((instance) => ready(instance))
         .catch((e) => say('The fixer could not start in this browser: ' + e));
     return {};
