@@ -58,31 +58,46 @@
     status.textContent = text;
   }
 
-  // The program, compiled once (quorva8-fix.js starts it); each run is an
-  // instance of it.
-  function instantiate(imports, ready) {
-    kQuorva8FixProgram.then((module) => WebAssembly.instantiate(module, imports))
-        .then((instance) => ready(instance))
-        .catch((e) => say('The fixer could not start in this browser: ' + e));
-    return {};
+  // While a run goes, the choices wait.
+  function setRunning(now) {
+    running = now;
+    for (const button of [pickFolder, pickFiles, trySample, runAgain]) button.disabled = now;
   }
 
   // One run of the program, on a fresh instance: its data all zero, as a
   // program's is when it starts.
   function run(next) {
     if (running) return Promise.resolve(null);
-    running = true;
+    setRunning(true);
     breakPending = false;
     target = next;
     screen.removeAttribute('data-exit-code');
     screen.removeAttribute('data-report');
     view.reset(kCols, kRows, kStartAttr);
-    downloads.replaceChildren();
+    clearDownloads();
     runAgain.hidden = true;
     say('Running…');
     const files = new MagazineFiles(next.directory);
     let statements = 0;
     return new Promise((resolve) => {
+      // A run that could not start, or that the program's runtime stopped
+      // (nothing of the fixer's own ends a run so): said, and over.
+      const failed = (why) => {
+        if (!running) return;
+        setRunning(false);
+        runAgain.hidden = target === null;
+        say('The fixer stopped in this browser before its end (' + why + '). ' +
+            'Nothing it had not finished writing was changed.');
+        resolve(null);
+      };
+      // The program, compiled once (quorva8-fix.js starts it); each run is an
+      // instance of it.
+      const instantiateWasm = (imports, ready) => {
+        kQuorva8FixProgram.then((module) => WebAssembly.instantiate(module, imports))
+            .then((instance) => ready(instance))
+            .catch((e) => failed(String(e)));
+        return {};
+      };
       const host = {
         files,
         consoleStart: (cols, rows, attr) => view.reset(cols, rows, attr),
@@ -104,18 +119,15 @@
           const report = output.replace(/[\r\n]+$/, '');
           if (report !== '') screen.dataset.report = report;
           screen.dataset.exitCode = String(code);
-          running = false;
+          setRunning(false);
           runAgain.hidden = false;
           const outcome = {exitCode: code, report, committed: files.committed};
           describe(next, outcome);
           resolve(outcome);
         },
       };
-      Quorva8Fix({host, instantiateWasm: instantiate}).catch((e) => {
-        running = false;
-        say('The fixer could not start in this browser: ' + e);
-        resolve(null);
-      });
+      Quorva8Fix({host, instantiateWasm, onAbort: (why) => failed(String(why))})
+          .catch((e) => failed(String(e)));
     });
   }
 
@@ -127,7 +139,8 @@
   function describe(ran, outcome) {
     const how = outcome.report !== '' ? 'The fixer stopped with “' + outcome.report + '” (the README lists what each code means). '
               : outcome.exitCode === 255 ? 'Stopped by Ctrl-C. '
-              : outcome.committed.size === 0 ? 'This is not the magazine’s folder: there is no DIR8.DAT to open. '
+              : outcome.committed.size === 0 ? (ran.kind === 'copies' ? 'Among the files chosen there is no DIR8.DAT that could be opened. '
+                                                                    : 'This is not the magazine’s folder: there is no DIR8.DAT that could be opened. ')
               : 'All Done. ';
     const changed = patchedNames(outcome.committed);
     if (ran.kind === 'copies') {
@@ -140,6 +153,11 @@
     } else {
       say(how + 'In the folder “' + ran.directory.name + '”: ' + changed + ' in place.');
     }
+  }
+
+  function clearDownloads() {
+    for (const link of downloads.querySelectorAll('a')) URL.revokeObjectURL(link.href);
+    downloads.replaceChildren();
   }
 
   function offerDownloads(directory, committed) {
@@ -157,10 +175,25 @@
     downloads.replaceChildren(...items);
   }
 
+  // Null, said why, when a file cannot be read (a folder dropped where the
+  // browser gives no folder's handle reads as a file that cannot be read).
   async function copiesOf(fileList) {
     const directory = new MemoryDirectory('your files');
-    for (const file of fileList) directory.add(file.name, new Uint8Array(await file.arrayBuffer()));
+    for (const file of fileList) {
+      try {
+        directory.add(file.name, new Uint8Array(await file.arrayBuffer()));
+      } catch (e) {
+        say('“' + file.name + '” could not be read (' + e.name + '): choose or drop the three files ' +
+            'themselves, DIR8.DAT, QUORVA8.EXE and FIXING.DAT. Nothing was run.');
+        return null;
+      }
+    }
     return directory;
+  }
+
+  async function runOnCopies(fileList) {
+    const directory = await copiesOf(fileList);
+    if (directory !== null) await run({directory, kind: 'copies'});
   }
 
   // A folder's permission to write is asked for once, from a click.
@@ -204,9 +237,9 @@
   pickFiles.addEventListener('change', async () => {
     if (running || pickFiles.files.length === 0) return;
     view.audioContext();
-    const directory = await copiesOf(pickFiles.files);
+    const fileList = [...pickFiles.files];
     pickFiles.value = '';
-    await run({directory, kind: 'copies'});
+    await runOnCopies(fileList);
   });
 
   document.addEventListener('dragover', (e) => e.preventDefault());
@@ -221,7 +254,7 @@
       const handle = await handles[0].catch(() => null);
       if (handle !== null && handle.kind === 'directory') return runOnFolder(handle);
     }
-    await run({directory: await copiesOf(fileList), kind: 'copies'});
+    await runOnCopies(fileList);
   });
 
   trySample.addEventListener('click', async () => {
