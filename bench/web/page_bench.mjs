@@ -4,8 +4,9 @@
 // JavaScript (floor.html), and the peak JS heap of a run. Headless Chromium,
 // the page served from 127.0.0.1, a fresh sample for every run, fixer and
 // floor in turn.
-//   node page_bench.mjs PAGE_DIR WASM RUNS
-import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
+//   node page_bench.mjs PAGE_DIR PROGRAM_DIR RUNS
+// PROGRAM_DIR: where emscripten put quorva8-fix.wasm and its glue, quorva8-fix.js.
+import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -18,7 +19,9 @@ const tests = path.join(here, '../../tests/e2e/web');
 const puppeteer = createRequire(path.join(tests, 'package.json'))('puppeteer-core');
 const {serve} = await import(path.join(tests, 'static_server.mjs'));
 
-const [, , pageDir, wasm, runsText] = process.argv;
+const [, , pageDir, programDir, runsText] = process.argv;
+const wasm = path.join(programDir, 'quorva8-fix.wasm');
+const glue = path.join(programDir, 'quorva8-fix.js');
 const runs = Number(runsText || 15);
 
 // The page and the floor beside it, so that both are of one origin.
@@ -107,6 +110,8 @@ try {
   console.log(`  program (.wasm)            ${bytesText(size(wasm))}`);
   console.log(`  quorva8-fix.js             ${bytesText(size(path.join(pageDir, 'quorva8-fix.js')))}` +
               ' (the .wasm in base64, and emscripten\'s glue)');
+  console.log(`  emscripten's glue          ${bytesText(size(glue))}`);
+  console.log(`  .wasm + .js                ${bytesText(sizes([wasm, glue]))}`);
   console.log(`  page.js                    ${bytesText(size(path.join(pageDir, 'page.js')))}`);
   console.log(`  every script of the page   ${bytesText(sizes(scripts))}`);
   console.log(`  the whole page             ${bytesText(sizes(pageFiles))}`);
@@ -115,7 +120,7 @@ try {
   console.log(`  ratio to the floor         ${(median(fixerTimes) / median(floorTimes)).toFixed(2)} (aim: at most 1.5)`);
   console.log(`  peak JS heap, fixer        ${kib(Math.max(...fixer.map((r) => r.heap)))}` +
               ` (floor ${kib(Math.max(...floor.map((r) => r.heap)))})`);
-  console.log(`  the program's memory       ${kib(statSync(wasm) ? 1048576 : 0)} of WebAssembly memory, fixed`);
+  console.log('  the program\'s memory       1024 KiB of WebAssembly memory, fixed (-sINITIAL_MEMORY)');
 } finally {
   await browser.close();
   server.close();

@@ -299,11 +299,13 @@ function report(result, requests, runs = 1) {
 // run's options go in as the script for its next documents, and what the
 // page asks for and throws is seen from its navigation on.
 let shared = null;
+let onReached = null;  // what the page's "__suiteReached(n)" does, for this run
 async function withPage(options, work) {
   if (shared === null) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.setViewport(kViewport);
+    await page.exposeFunction('__suiteReached', (n) => onReached && onReached(n));
     shared = {context, page, script: null, requests: [], errors: []};
     page.on('request', (request) => shared.requests.push(request.url()));
     page.on('pageerror', (error) => shared.errors.push(error.message));
@@ -332,17 +334,22 @@ async function run(command) {
     await page.goto(origin + '/__suite/blank.html');
     await fillStorage(page, name, entries);
     requests.length = 0;
+    // The page says it has drawn the statement; the keys go in from here,
+    // as the browser's own input, while the run goes on.
+    let pressed = Promise.resolve();
+    onReached = (n) => {
+      if (command.pressAfterStatement && n === command.pressAfterStatement.n) {
+        pressed = pressBreak(page, command.pressAfterStatement.key);
+      }
+    };
     await page.goto(origin + '/index.html?opfs=' + encodeURIComponent(name));
-    if (command.pressAfterStatement) {
-      const {n, key} = command.pressAfterStatement;
-      await page.waitForFunction((n) => __suite.statements >= n, {timeout: kRunTimeoutMs}, n);
-      await pressBreak(page, key);
-    }
     if (command.holdForKey) {
       await page.waitForFunction(() => __suite.holding, {timeout: kRunTimeoutMs});
       await pressBreak(page, command.holdForKey.key);
     }
     await waitForEnd(page);
+    await pressed;
+    onReached = null;
     await runAgain(page, command.again || 0);
     report(await readScreen(page), [...requests], 1 + (command.again || 0));
     writeBack(command.dir, entries, await readStorage(page, name));

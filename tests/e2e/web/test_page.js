@@ -160,6 +160,8 @@
     // A slower machine: each statement takes this long before the page
     // gives the event loop back.
     for (const until = performance.now() + (options.slowStatementsMs || 0); performance.now() < until;) {}
+    // The driver hears of it at once, whatever the page does next.
+    if (options.pressAfterStatement && typeof __suiteReached === 'function') __suiteReached(e.detail);
     if (options.breakAtStatement !== e.detail) return;
     const key = options.breakKey || {key: 'c', code: 'KeyC'};
     const target = document.activeElement || document.body;

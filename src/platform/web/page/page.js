@@ -31,11 +31,15 @@
   let breakPending = false;
   let target = null;  // {directory, kind: 'folder' | 'copies' | 'sample' | 'opfs'}
 
-  // A task of its own, not clamped as nested timeouts are.
+  // The event loop given back, key events let in, and the run going on
+  // next: the scheduler's yield where the browser has one, which comes back
+  // before the tasks queued meanwhile; otherwise a task of its own, not
+  // clamped as nested timeouts are.
   const channel = new MessageChannel();
   const waiting = [];
   channel.port1.onmessage = () => waiting.shift()();
   function nextTask() {
+    if (typeof scheduler === 'object' && typeof scheduler.yield === 'function') return scheduler.yield();
     return new Promise((resolve) => {
       waiting.push(resolve);
       channel.port2.postMessage(0);
