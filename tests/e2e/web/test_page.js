@@ -13,7 +13,7 @@
 //    gives the event loop back; statements made slow, for keys pressed for
 //    real while they run.
 //  - When #screen gets data-exit-code: the rows it shows then, and whether
-//    either attribute was there before.
+//    either attribute was there before; whatever the page's own policy stops.
 // `globalThis.__suiteOptions` holds the options; `globalThis.__suite` what
 // was seen.
 (() => {
@@ -167,6 +167,11 @@
     const target = document.activeElement || document.body;
     target.dispatchEvent(new KeyboardEvent('keydown', {...key, ctrlKey: true, bubbles: true, cancelable: true}));
     target.dispatchEvent(new KeyboardEvent('keyup', {...key, ctrlKey: true, bubbles: true, cancelable: true}));
+  }, true);
+
+  // The page's own Content-Security-Policy must never have to stop it.
+  addEventListener('securitypolicyviolation', (e) => {
+    seen.faults.push('the page broke its own policy: ' + e.violatedDirective + ' ' + e.blockedURI);
   }, true);
 
   addEventListener('DOMContentLoaded', () => {
