@@ -1,10 +1,18 @@
-// quorva8-fix: run once in the magazine's directory. Arguments are ignored.
+// quorva8-fix: run once in the magazine's directory. Arguments are ignored,
+// but for the few that ask for help or the version (command_line.h).
+#include "fixer/command_line.h"
 #include "fixer/run_fixer.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/run_end.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // Before anything of the run: help needs neither the screen nor the copy
+  // buffer, and opens no file.
+  if (const Request request = RequestOf(ProcessCommandLine(argc, argv)); request != Request::kRun) {
+    AnswerRequest(request);
+    EndRun(0);
+  }
   ProcessStart();
   ConsoleStart();
   RunFixer();

@@ -3,13 +3,29 @@
 
 #include <stdint.h>
 
+#include "platform/text.h"
+
 // The first thing the program does: makes sure the standard handles cannot
 // be taken by the run's own files, and sets up what the run needs of the
 // system before anything is drawn.
 void ProcessStart();
 
-// Standard output, for the failure report line.
+// The words the program was started with, after its name: on DOS from its
+// command tail, elsewhere the arguments main was given. At most
+// kCommandWordsMax are kept; the rest are ignored, as every word is that the
+// program does not know.
+constexpr int kCommandWordsMax = 16;
+struct CommandLine {
+  int count = 0;
+  const char* words[kCommandWordsMax] = {};
+};
+CommandLine ProcessCommandLine(int argc, char** argv);
+
+// Standard output, for the failure report line and the help.
 void WriteStandardOutput(const char* text, uint16_t length);
+// The line end of the system's text files (the report line ends in CR LF on
+// every system, as on DOS).
+extern const Text kStandardLineEnd;
 
 // Ends the process with this exit code; nothing of the console is touched.
 [[noreturn]] void ProcessExit(uint8_t code);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 
 
@@ -95,6 +96,17 @@ void SetEnvironment(const RunOptions& options) {
   SetEnvironment(options);
   if (outFd >= 0 && dup2(outFd, STDOUT_FILENO) < 0) ChildFail("dup2 stdout");
   if (dup2(errFd, STDERR_FILENO) < 0) ChildFail("dup2 stderr");
+  for (int fd : options.brokenPipes) {
+    int ends[2];
+    if (pipe(ends) != 0) ChildFail("pipe");
+    close(ends[0]);  // no reader anywhere from here on
+    if (dup2(ends[1], fd) < 0) ChildFail("dup2 broken pipe");
+    close(ends[1]);
+  }
+  // As a shell starts it, whatever the test runner does with SIGPIPE: an
+  // ignored signal stays ignored across exec, and would hide a run that a
+  // broken pipe kills.
+  signal(SIGPIPE, SIG_DFL);
   for (int sig : options.ignored) signal(sig, SIG_IGN);
   if (options.terminal == Terminal::kPty && options.cols > 0) {
     winsize size{};
@@ -108,6 +120,7 @@ void SetEnvironment(const RunOptions& options) {
   } else {
     args.push_back(options.asNobody ? ProgramCopyForAll() : ProgramPath());
   }
+  args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -123,11 +136,20 @@ void SetEnvironment(const RunOptions& options) {
   ChildFail("exec");
 }
 
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc) &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
 // The job shell, as the terminal's session leader: see RunOptions::jobShell.
 // It reports to the test through `reportFd`: exit code, signal, whether the
-// program stopped and the terminal echoed meanwhile, and the keys left.
+// program stopped and the terminal echoed meanwhile, whether the settings
+// are as before, the local flags before and after, and the keys left.
 [[noreturn]] void RunJobShell(const RunOptions& options, int outFd, int errFd, int reportFd) {
   signal(SIGTTOU, SIG_IGN);  // a shell hands the terminal back and forth
+  termios before{};
+  if (tcgetattr(STDIN_FILENO, &before) != 0) ChildFail("tcgetattr");
   const pid_t child = fork();
   if (child < 0) ChildFail("fork");
   if (child == 0) {
@@ -137,7 +159,7 @@ void SetEnvironment(const RunOptions& options) {
     ExecChild(options, outFd, errFd);
   }
   setpgid(child, child);
-  tcsetpgrp(STDIN_FILENO, child);
+  if (!options.inBackground) tcsetpgrp(STDIN_FILENO, child);
   int status = 0;
   bool stopped = false, echoWhileStopped = false;
   for (;;) {
@@ -147,6 +169,11 @@ void SetEnvironment(const RunOptions& options) {
     }
     if (!WIFSTOPPED(status)) break;
     stopped = true;
+    if (options.inBackground) {
+      tcsetpgrp(STDIN_FILENO, child);
+      kill(-child, SIGCONT);
+      continue;
+    }
     tcsetpgrp(STDIN_FILENO, getpgrp());
     termios now;
     if (tcgetattr(STDIN_FILENO, &now) == 0) echoWhileStopped = (now.c_lflag & ECHO) != 0;
@@ -156,6 +183,8 @@ void SetEnvironment(const RunOptions& options) {
     kill(-child, SIGCONT);
   }
   tcsetpgrp(STDIN_FILENO, getpgrp());
+  termios after{};
+  if (tcgetattr(STDIN_FILENO, &after) != 0) ChildFail("tcgetattr");
   // What is still typed ahead: readable as it stands once the line is not
   // waited for; the settings go back as they were afterwards.
   std::string left;
@@ -174,6 +203,8 @@ void SetEnvironment(const RunOptions& options) {
   const std::string report = std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + " " +
                              std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0) + " " +
                              std::to_string(stopped) + " " + std::to_string(echoWhileStopped) +
+                             " " + std::to_string(SameSettings(before, after)) + " " +
+                             std::to_string(before.c_lflag) + " " + std::to_string(after.c_lflag) +
                              " " + left;
   if (write(reportFd, report.data(), report.size()) < 0) ChildFail("report");
   _exit(0);
@@ -264,6 +295,12 @@ RunResult RunProgram(const RunOptions& options) {
       dup2(null, STDIN_FILENO);
       if (options.stdoutTo == Stdout::kTerminal) dup2(null, STDOUT_FILENO);
     }
+    if (options.terminal == Terminal::kPty && (options.lflagSet || options.lflagCleared)) {
+      termios user;
+      if (tcgetattr(STDIN_FILENO, &user) != 0) ChildFail("tcgetattr");
+      user.c_lflag = (user.c_lflag | options.lflagSet) & ~options.lflagCleared;
+      if (tcsetattr(STDIN_FILENO, TCSANOW, &user) != 0) ChildFail("tcsetattr");
+    }
     if (options.jobShell) RunJobShell(options, outPipe[1], errPipe[1], reportPipe[1]);
     ExecChild(options, outPipe[1], errPipe[1]);
   }
@@ -303,6 +340,8 @@ RunResult RunProgram(const RunOptions& options) {
           vterm_input_write(vt, buf, static_cast<size_t>(got));
           result.bytesToTerminal += static_cast<int>(got);
           result.received.append(buf, static_cast<size_t>(got));
+          termios now;
+          if (tcgetattr(master, &now) == 0 && !(now.c_lflag & ECHO)) result.echoThroughout = false;
           if (!typedYet) {
             seen.append(buf, static_cast<size_t>(got));
             if (seen.find(options.typeWhenSeen) != std::string::npos) {
@@ -357,18 +396,20 @@ RunResult RunProgram(const RunOptions& options) {
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (options.jobShell) {
     // The program's own ending, as its shell saw it.
+    constexpr int kFields = 7;
     const size_t at = [&] {
       size_t spaces = 0, i = 0;
-      for (; i < report.size() && spaces < 4; ++i) spaces += report[i] == ' ';
+      for (; i < report.size() && spaces < kFields; ++i) spaces += report[i] == ' ';
       return i;
     }();
-    int stopped = 0, echo = 0;
-    if (std::sscanf(report.c_str(), "%d %d %d %d", &result.exitCode, &result.signal, &stopped,
-                    &echo) != 4) {
+    int stopped = 0, echo = 0, kept = 0;
+    if (std::sscanf(report.c_str(), "%d %d %d %d %d %u %u", &result.exitCode, &result.signal,
+                    &stopped, &echo, &kept, &result.lflagBefore, &result.lflagAfter) != kFields) {
       result.exitCode = -1;
     }
     result.stopped = stopped != 0;
     result.echoWhileStopped = echo != 0;
+    result.settingsKept = kept != 0;
     result.leftTyped = report.substr(std::min(at, report.size()));
   }
   result.screen = ReadScreen(vt, options.cols, options.rows);

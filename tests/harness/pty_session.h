@@ -35,7 +35,8 @@ struct RunOptions {
   bool asNobody = false;  // as root, drop to an unprivileged user first
   // Put before the program, e.g. strace and its options.
   std::vector<std::string> wrapper;
-  std::string program;  // the last argument; the program under test if empty
+  std::string program;  // after the wrapper; the program under test if empty
+  std::vector<std::string> args;  // the program's own arguments, after it
   // Once the screen shows `when`, these bytes are typed on the keyboard.
   std::string typeWhenSeen;
   std::string typed;
@@ -49,6 +50,9 @@ struct RunOptions {
   // Standard descriptors the parent leaves closed, and signals it ignores.
   std::vector<int> closed;
   std::vector<int> ignored;
+  // Standard descriptors that are pipes whose reader has gone (the run piped
+  // into a program that has ended): every write to them fails.
+  std::vector<int> brokenPipes;
   // Run under a small job-control shell on the terminal: the program in a
   // process group of its own in the foreground. When it stops (Ctrl-Z), the
   // shell takes the terminal, writes over the screen as a shell does, and
@@ -58,6 +62,16 @@ struct RunOptions {
   bool jobShell = false;
   std::string afterContinueTypeWhenSeen;
   std::string afterContinueTyped;
+  // With jobShell: started with & instead, in a process group of its own
+  // that is not the terminal's foreground group; the shell keeps the
+  // terminal and writes nothing. Should the program stop, the shell notes it
+  // and brings it to the foreground to go on, as fg would: a process stopped
+  // for touching the terminal from the background would stop again.
+  bool inBackground = false;
+  // The user's terminal settings: local flags (termios c_lflag) set and
+  // cleared before the run, as stty would (ECHONL; TOSTOP).
+  unsigned lflagSet = 0;
+  unsigned lflagCleared = 0;
 };
 
 struct RunResult {
@@ -78,6 +92,14 @@ struct RunResult {
   bool stopped = false;
   bool echoWhileStopped = false;
   std::string leftTyped;
+  // With jobShell: whether the terminal's settings after the run (every
+  // flag, control character and speed) are those the shell had before it,
+  // and its local flags before and after.
+  bool settingsKept = false;
+  unsigned lflagBefore = 0;
+  unsigned lflagAfter = 0;
+  // The terminal echoed each time its output was read during the run.
+  bool echoThroughout = true;
 };
 
 // What the job shell writes over the screen while the program is stopped,

@@ -4,8 +4,9 @@
 // any C++ runs the program gives back what lies past its stack (so that DOS
 // can hand out memory or run a child), zeroes .bss (DOS does not) and loads
 // all 32 bits of ESP (g++'s code addresses the stack through ESP).
-// main()'s result is the exit code.
-extern "C" int main();
+// main() is given no arguments (argc 0, argv null: a DOS program reads its
+// command tail from the PSP) and its result is the exit code.
+extern "C" int main(int, char**);
 
 #include "report_locations.h"
 // The start-up's own report below says this location in so many letters.
@@ -27,6 +28,8 @@ _start:
     xorb %al, %al
     rep stosb
     movl $__stack_top, %esp
+    pushl $0                      # argv
+    pushl $0                      # argc
     calll main
     movb $0x4c, %ah               # end with AL as the exit code
     int $0x21

@@ -21,6 +21,15 @@ constexpr uint16_t kCopyBufferParagraphs = (kBlockBufferSize + kParagraph - 1) /
 
 uint16_t CopyBufferSegment = 0;
 
+// The command tail in the program's PSP (a .COM's own segment): its length,
+// then the characters as typed after the name, ended by a carriage return.
+constexpr uint16_t kTailLength = 0x80;
+constexpr uint16_t kTail = 0x81;
+constexpr int kTailMax = 127;
+char Words[kTailMax + 1];
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 }  // namespace
 
 // int 23h, DOS's Ctrl-C seen during one of its calls. DOS calls it with the
@@ -71,6 +80,25 @@ void ProcessStart() {
   dos::HookVector(0x23, DosCtrlCHandler);
   dos::HookCriticalError();
 }
+
+CommandLine ProcessCommandLine(int, char**) {
+  CommandLine line;
+  const uint16_t psp = dos::CodeSegment();
+  const int length = dos::FarReadByte(psp, kTailLength);
+  int at = 0;
+  for (int i = 0; i < length && i < kTailMax; ++i) Words[at++] = char(dos::FsReadByte(uint16_t(kTail + i)));
+  Words[at] = '\0';
+  for (int i = 0; i < at; ++i) {
+    if (IsBlank(Words[i])) {
+      Words[i] = '\0';
+    } else if ((i == 0 || Words[i - 1] == '\0') && line.count < kCommandWordsMax) {
+      line.words[line.count++] = &Words[i];
+    }
+  }
+  return line;
+}
+
+const Text kStandardLineEnd = "\r\n";
 
 // One character per DOS call (02h), on standard output: a redirection
 // captures the line.

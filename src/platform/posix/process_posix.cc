@@ -35,6 +35,14 @@ void ProcessStart() {
   }
 }
 
+CommandLine ProcessCommandLine(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc && line.count < kCommandWordsMax; ++i) line.words[line.count++] = argv[i];
+  return line;
+}
+
+const Text kStandardLineEnd = "\n";
+
 void WriteStandardOutput(const char* text, uint16_t length) {
   uint16_t done = 0;
   while (done < length) {

@@ -30,6 +30,16 @@ EM_ASYNC_JS(void, web_process_end, (int code, const char* output, int length), {
 // is the program's own.
 void ProcessStart() {}
 
+// The page starts the program with no words of its own.
+CommandLine ProcessCommandLine(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc && line.count < kCommandWordsMax; ++i) line.words[line.count++] = argv[i];
+  return line;
+}
+
+// Standard output is the screen, where a line ends as on DOS's.
+const Text kStandardLineEnd = "\r\n";
+
 void WriteStandardOutput(const char* text, uint16_t length) {
   for (uint16_t i = 0; i < length && OutputLength < sizeof Output; ++i) {
     Output[OutputLength++] = text[i];

@@ -21,6 +21,14 @@ void ProcessStart() {
   }
 }
 
+CommandLine ProcessCommandLine(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc && line.count < kCommandWordsMax; ++i) line.words[line.count++] = argv[i];
+  return line;
+}
+
+const Text kStandardLineEnd = "\r\n";
+
 // Straight to the handle: no text mode to turn the line end into CR CR LF.
 void WriteStandardOutput(const char* text, uint16_t length) {
   DWORD written;

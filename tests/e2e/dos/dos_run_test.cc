@@ -4,12 +4,11 @@
 // DOS shows: the start attribute, other text modes, Ctrl-Break, DOS's Ctrl-C
 // and critical errors at a chosen DOS call, short transfers, a floppy that
 // fills up, standard output handed over closed, too little memory, and the
-// interrupt vectors on every way out.
+// interrupt vectors on every way out. Help and the version: dos_help_test.cc.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -21,35 +20,6 @@
 #include "shell.h"
 
 namespace {
-
-// The vectors a run may change and must put back: Ctrl-Break, Ctrl-C, the
-// critical error, and those DOSRUN watches besides (its own 10h and 21h).
-constexpr int kWatchedVectors[] = {0x00, 0x09, 0x10, 0x16, 0x1B, 0x1C, 0x21, 0x23, 0x24};
-
-std::string FarHex(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "%04X:%04X", unsigned(v >> 16), unsigned(v & 0xFFFF));
-  return text;
-}
-
-// Every vector as it was before the child, when it called DOS to end; and
-// int 1Bh, which DOS does not put back itself, still so after the end.
-testing::AssertionResult VectorsPutBack(const DosRunResult& run) {
-  if (!run.dumped) return testing::AssertionFailure() << "no dump";
-  if (!run.dump.exitCall) return testing::AssertionFailure() << "the child never called DOS to end";
-  std::ostringstream wrong;
-  for (const int number : kWatchedVectors) {
-    const auto at = run.dump.vectors.find(number);
-    if (at == run.dump.vectors.end()) return testing::AssertionFailure() << "no vector " << number;
-    const auto& [before, atExit, after] = at->second;
-    if (atExit != before || after != before) {
-      wrong << "int " << FarHex(uint32_t(number)).substr(7) << ": " << FarHex(before) << " before, "
-            << FarHex(atExit) << " at the end, " << FarHex(after) << " after; ";
-    }
-  }
-  if (wrong.str().empty()) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << wrong.str();
-}
 
 // What standard output holds after a run whose row 9 would hold `line`.
 std::string OutputOf(const std::string& line) {

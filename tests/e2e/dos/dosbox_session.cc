@@ -38,6 +38,16 @@ void Copy(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
 }
 
+// The vectors a run may change and must put back: Ctrl-Break, Ctrl-C, the
+// critical error, and those DOSRUN watches besides (its own 10h and 21h).
+constexpr int kWatchedVectors[] = {0x00, 0x09, 0x10, 0x16, 0x1B, 0x1C, 0x21, 0x23, 0x24};
+
+std::string FarHex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%04X:%04X", unsigned(v >> 16), unsigned(v & 0xFFFF));
+  return text;
+}
+
 }  // namespace
 
 const std::string& DosFixerPath() {
@@ -69,6 +79,7 @@ bool ParseDosDump(const std::string& text, DosDump& d) {
   if (d.criticalAnswer == 255) d.criticalAnswer = -1;
   if (!expect("bells") || !(in >> d.bells)) return false;
   if (!expect("keys") || !(in >> d.keysLeft)) return false;
+  if (!expect("opens") || !(in >> d.opens)) return false;
   while (in >> word && word == "vector") {
     std::string number, a, b, c;
     if (!(in >> number >> a >> b >> c)) return false;
@@ -102,6 +113,23 @@ testing::AssertionResult ScreenMatches(const PcScreen& want, const DosRunResult&
   return ScreenMatches(want, run.dump.screen);
 }
 
+testing::AssertionResult VectorsPutBack(const DosRunResult& run) {
+  if (!run.dumped) return testing::AssertionFailure() << "no dump";
+  if (!run.dump.exitCall) return testing::AssertionFailure() << "the child never called DOS to end";
+  std::ostringstream wrong;
+  for (const int number : kWatchedVectors) {
+    const auto at = run.dump.vectors.find(number);
+    if (at == run.dump.vectors.end()) return testing::AssertionFailure() << "no vector " << number;
+    const auto& [before, atExit, after] = at->second;
+    if (atExit != before || after != before) {
+      wrong << "int " << FarHex(uint32_t(number)).substr(7) << ": " << FarHex(before) << " before, "
+            << FarHex(atExit) << " at the end, " << FarHex(after) << " after; ";
+    }
+  }
+  if (wrong.str().empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << wrong.str();
+}
+
 DosRunResult RunInDosBox(const DosRunOptions& o) {
   DosRunResult result;
   TempDir home;  // DOSBox's HOME and config: nothing of a user's own
@@ -112,7 +140,7 @@ DosRunResult RunInDosBox(const DosRunOptions& o) {
   const std::string c = o.floppyImage.empty() ? "" : "C:\\";
   WriteFileBytes(o.dir + "/" + kBatchName,
                  "@echo off\r\n" + c + kRunnerName + " " + o.runnerArgs + " O=" + c + kDumpName +
-                     " " + c + kFixerName +
+                     " " + c + kFixerName + o.childTail +
                      (o.redirect ? std::string(" > ") + c + kOutName : "") + "\r\n");
   std::vector<std::string> args = {"dosbox", "-conf", home.Path("dosbox.conf"), "-noconsole",
                                    "-c", "mount c \"" + o.dir + "\""};

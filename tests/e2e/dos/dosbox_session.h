@@ -18,6 +18,9 @@
 struct DosRunOptions {
   std::string dir;         // the magazine's directory, mounted as C: (the current drive)
   std::string runnerArgs;  // DOSRUN's options before the child (runner/dos_runner.cc)
+  // What follows the child's name on the line, as it stands: " --help", or
+  // "/?" right after the name, as DOS allows.
+  std::string childTail;
   // A FAT floppy image holding the magazine, mounted as A: and made the
   // current drive instead; `dir` then only holds the programs and the dump.
   std::string floppyImage;
@@ -36,6 +39,7 @@ struct DosDump {
   int criticalAnswer = -1; // what the child's int 24h answered, -1 if not called
   int bells = 0;
   int keysLeft = 0;        // keys still typed ahead after the run
+  int opens = -1;          // the child's calls that open or create a file
   // number -> {before the child, at its terminate call, after it ended}
   std::map<int, std::array<uint32_t, 3>> vectors;
   int mode = -1;
@@ -63,3 +67,8 @@ const std::string& DosRunnerPath();
 DosRunResult RunInDosBox(const DosRunOptions& options);
 
 bool ParseDosDump(const std::string& text, DosDump& dump);
+
+// Every vector DOSRUN watches as it was before the child, when the child
+// called DOS to end; and int 1Bh, which DOS does not put back itself, still
+// so after the end.
+testing::AssertionResult VectorsPutBack(const DosRunResult& run);

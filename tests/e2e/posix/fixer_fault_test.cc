@@ -70,6 +70,12 @@ const Fault kFaults[] = {
     {"PatchOpenInterrupted", kPatch, {"openat", "error=EINTR", 1}, 0, kAllDoneLine, "", 4},
     {"InfoWriteInterrupted", kInfo, {"write", "error=EINTR", 1}, 0, kAllDoneLine, "", 4},
     {"ProgramFlushInterrupted", kProgram, {"fsync", "error=EINTR", 1}, 0, kAllDoneLine, "", 4},
+    // The terminal's too, however often in a row: a terminal given up for
+    // lost would not be drawn on any more.
+    {"TerminalOpenInterruptedThrice", kTerminal, {"openat", "error=EINTR", 1, 3}, 0, kAllDoneLine,
+     "", 4},
+    {"TerminalWriteInterruptedThrice", kTerminal, {"write", "error=EINTR", 2, 4}, 0, kAllDoneLine,
+     "", 4},
 };
 
 class FixerFault : public testing::TestWithParam<Fault> {};

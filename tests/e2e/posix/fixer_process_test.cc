@@ -102,6 +102,72 @@ TEST_P(ClosedDescriptors, NothingWrittenIntoTheFiles) {
 INSTANTIATE_TEST_SUITE_P(Start, ClosedDescriptors, testing::ValuesIn(ClosedCases()),
                          [](const auto& info) { return info.param.name; });
 
+struct BrokenPipeCase {
+  std::string name;
+  std::vector<int> broken;
+  Terminal terminal;
+  std::string outcome;
+};
+
+void PrintTo(const BrokenPipeCase& c, std::ostream* os) { *os << c.name; }
+
+// Each pipe where the run writes to it: the screen's lines go to standard
+// error only without a terminal; the report goes to standard output.
+std::vector<BrokenPipeCase> BrokenPipeCases() {
+  struct Set {
+    const char* name;
+    std::vector<int> fds;
+    Terminal terminal;
+  };
+  const Set sets[] = {
+      {"NoTerminalStderrBroken", {STDERR_FILENO}, Terminal::kNone},
+      {"NoTerminalStdoutBroken", {STDOUT_FILENO}, Terminal::kNone},
+      {"NoTerminalBothBroken", {STDOUT_FILENO, STDERR_FILENO}, Terminal::kNone},
+      {"TerminalStdoutBroken", {STDOUT_FILENO}, Terminal::kPty},
+  };
+  const char* outcomes[] = {"AllPresent", "MissingInfo", "MissingPatch", "MissingProgram"};
+  std::vector<BrokenPipeCase> cases;
+  for (const Set& s : sets) {
+    for (const char* o : outcomes) cases.push_back({std::string(s.name) + o, s.fds, s.terminal, o});
+  }
+  return cases;
+}
+
+class BrokenPipe : public testing::TestWithParam<BrokenPipeCase> {};
+
+// `quorva8-fix 2>&1 | head -1` and the like: once the reader has gone, what
+// would go to it is lost, and nothing else. The whole job is done, the exit
+// code is the run's, and the report still reaches a standard output that
+// is read.
+TEST_P(BrokenPipe, WholeJobDoneAndTheExitCodeKept) {
+  const BrokenPipeCase& c = GetParam();
+  const Outcome o = Named(c.outcome);
+  const PreparedRun prepared(o);
+
+  RunOptions options;
+  options.dir = prepared.dir.path;
+  options.asNobody = prepared.asNobody;
+  options.terminal = c.terminal;
+  options.stdoutTo = Stdout::kPipe;
+  options.brokenPipes = c.broken;
+  const RunResult run = RunProgram(options);
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0) << strsignal(run.signal);
+  EXPECT_EQ(run.exitCode, o.exitCode);
+  EXPECT_EQ(CheckFiles(o, prepared.dir, prepared.before), "");
+  const bool report = IsReportLine(o.lastLine);
+  const bool stdoutBroken = std::count(c.broken.begin(), c.broken.end(), STDOUT_FILENO) > 0;
+  EXPECT_EQ(run.out, report && !stdoutBroken ? o.lastLine + kReportEnd : "");
+  if (c.terminal == Terminal::kPty) {
+    EXPECT_TRUE(ScreenMatches(EndScreen(o.lastLine, ReportTo::kElsewhere), run.screen));
+    EXPECT_TRUE(run.echoAfter);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, BrokenPipe, testing::ValuesIn(BrokenPipeCases()),
+                         [](const auto& info) { return info.param.name; });
+
 // A signal the parent set to be ignored stays ignored: delivered in the
 // middle of the run, it changes nothing.
 TEST(InheritedDisposition, IgnoredSignalChangesNothing) {
@@ -160,6 +226,58 @@ TEST(StopAndContinue, ScreenDrawnAgainAndTerminalQuiet) {
   EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
 }
 
+// `quorva8-fix &` from an interactive shell: from the background the run
+// must not touch the terminal's settings or its type-ahead (either stops it
+// with SIGTTOU, and the job would sit stopped until its user brought it
+// back). It ends by itself, draws its screen (a background job may write
+// while TOSTOP is off), and the terminal echoes for the shell's user
+// throughout and keeps its settings. A Ctrl-C sent to the job (kill -INT
+// %1) ends it as in the foreground.
+TEST(Background, EndsByItselfAndLeavesTheTerminalAlone) {
+  struct Case {
+    const char* name;
+    int breakAt;  // the Nth write to the terminal gets SIGINT; 0 for none
+    int exitCode;
+    PcScreen screen;
+    size_t rows;  // of the table, applied by the end
+  };
+  const Case cases[] = {
+      {"ToTheEnd", 0, 0, RunScreen(), 4},
+      {"BreakAtTheTitle", 1, 255, BreakScreen(1), 0},
+      {"BreakAtTheRule", 81, 255, BreakScreen(81), 0},
+      {"BreakAfterAllDone", 88, 255, BreakScreen(88), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Magazine before;
+    before.WriteTo(dir);
+    RunOptions options;
+    options.dir = dir.path;
+    options.stdoutTo = Stdout::kPipe;
+    options.jobShell = true;
+    options.inBackground = true;
+    options.lflagCleared = TOSTOP;
+    if (c.breakAt > 0) {
+      options.wrapper = StraceCommand({.paths = {kTerminal},
+                                       .inject = {{"write", "signal=INT", c.breakAt}},
+                                       .detached = true});
+    }
+    const RunResult run = RunProgram(options);
+
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_FALSE(run.stopped) << "stopped in the background (SIGTTOU)";
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(ScreenMatches(c.screen, run.screen));
+    EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "");
+    EXPECT_TRUE(run.lflagBefore & ECHO);
+    EXPECT_TRUE(run.echoThroughout) << "the run made the shell's terminal quiet";
+    EXPECT_TRUE(run.settingsKept) << std::hex << "local flags 0x" << run.lflagBefore
+                                  << " before, 0x" << run.lflagAfter << " after";
+  }
+}
+
 // Keys typed ahead of a Ctrl-C are discarded with it; without a break the
 // run leaves them for the shell.
 TEST(TypeAhead, DiscardedByTheBreakOnly) {
@@ -184,6 +302,50 @@ TEST(TypeAhead, DiscardedByTheBreakOnly) {
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.leftTyped, c.left);
     EXPECT_TRUE(run.echoAfter);
+  }
+}
+
+// A user whose terminal echoes line ends on their own (stty echonl), with or
+// without the rest, types a line while the run is under way: nothing of it
+// lands on the screen, the keys wait for the shell, and the user's settings
+// are back at the end. The terminal is 8 rows high, so that the greeting's
+// line end takes the cursor to the last row, as a run on any screen does
+// once it scrolls: an echoed line end there scrolls the terminal under the
+// run, and every row it drew is pushed up one.
+TEST(TypeAhead, LineEndNotEchoed) {
+  constexpr ConsoleStart kShort{.cols = 80, .rows = 8};
+  struct Case {
+    const char* name;
+    unsigned cleared;  // of the user's local flags, besides ECHONL set
+    unsigned echoes;   // the user's ECHO and ECHONL then
+  };
+  const Case cases[] = {{"EchoAndEchonl", 0, ECHO | ECHONL}, {"EchonlWithoutEcho", ECHO, ECHONL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Magazine before;
+    before.WriteTo(dir);
+    RunOptions options;
+    options.dir = dir.path;
+    options.stdoutTo = Stdout::kPipe;
+    options.jobShell = true;
+    options.cols = kShort.cols;
+    options.rows = kShort.rows;
+    options.lflagSet = ECHONL;
+    options.lflagCleared = c.cleared;
+    options.wrapper = HoldAt(87, 87);
+    options.typeWhenSeen = "Velkran]";
+    options.typed = "ab\rcd";
+    const RunResult run = RunProgram(options);
+
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(ScreenMatches(RunScreen({}, kShort), run.screen));
+    EXPECT_EQ(run.leftTyped, "ab\ncd");  // the terminal makes the CR a line feed
+    EXPECT_EQ(run.lflagBefore & (ECHO | ECHONL), c.echoes);
+    EXPECT_TRUE(run.settingsKept) << std::hex << "local flags 0x" << run.lflagBefore
+                                  << " before, 0x" << run.lflagAfter << " after";
+    EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
   }
 }
 

@@ -120,7 +120,9 @@
           return noted;
         },
         runEnded: (code, output) => {
-          const report = output.replace(/[\r\n]+$/, '');
+          // Standard output holds the report line, if anything.
+          const line = output.replace(/[\r\n]+$/, '');
+          const report = line.startsWith('Runtime error ') ? line : '';
           if (report !== '') screen.dataset.report = report;
           screen.dataset.exitCode = String(code);
           setRunning(false);

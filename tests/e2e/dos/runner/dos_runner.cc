@@ -5,7 +5,7 @@
 // the run left into a dump file for the host to read.
 //
 //   DOSRUN [M=mode] [L] [A=attr] [U=attr] [T=keys] [F=fn] [N=n] [K=kind]
-//          [E=num] [R=bits] [S=count] [P=paragraphs] [Z=handles] [O=dump] CHILD
+//          [E=num] [R=bits] [S=count] [P=paragraphs] [Z=handles] [O=dump] CHILD [WORDS]
 //
 // All numbers are hexadecimal except N and T. M sets a video mode (default
 // 3), L then loads the 8x8 font (80x50 after mode 3), A fills every cell of
@@ -23,7 +23,11 @@
 // closes the standard handles whose bits it sets (1: handle 0, 2: handle 1
 // ...) before the child starts, which inherits them closed. The child's
 // standard output is the runner's, so "DOSRUN ... > OUT.TXT" captures it;
-// the runner itself writes nothing there.
+// the runner itself writes nothing there. What follows CHILD's name on the
+// line is the child's command tail, as it stands: the blank before the first
+// word too, or a slash right after the name ("QFIX8.COM/?"), as DOS's own
+// shell gives them. DOSRUN reads no option after CHILD.
+// The dump counts the child's calls that open or create a file.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -67,6 +71,14 @@ uint16_t Calls = 0;
 uint8_t Injected = 0;
 uint8_t ExitSeen = 0;
 uint8_t NoCtrlCHandler = 0;
+uint16_t Opens = 0;
+
+// The int 21h calls that open or create a file: by handle (3Ch, 3Dh, 5Ah,
+// 5Bh, 6Ch) and by FCB (0Fh, 16h).
+bool OpensAFile(uint8_t fn) {
+  return fn == 0x3C || fn == 0x3D || fn == 0x5A || fn == 0x5B || fn == 0x6C || fn == 0x0F ||
+         fn == 0x16;
+}
 
 }  // namespace
 
@@ -335,6 +347,7 @@ extern "C" uint16_t HookDecide() {
     ExitSeen = 1;
     return kChain;
   }
+  if (OpensAFile(fn)) ++Opens;
   if ((fn == 0x02 || fn == 0x06) && uint8_t(hook_dx) == 7) ++hook_bells;
   if (fn == 0x40 && hook_bx <= 2) {
     for (uint16_t i = 0; i < hook_cx; ++i) hook_bells += FarByte(hook_ds, hook_dx + i) == 7;
@@ -398,11 +411,26 @@ void Copy(char* to, const char* from, size_t size) {
   to[i] = 0;
 }
 
+// The child's command tail as DOS takes it: its length, the text, a carriage
+// return (not counted), in 128 bytes.
+constexpr uint16_t kTailText = 126;
+char ChildTail[128] = {0, '\r'};
+
+// The rest of the runner's own tail from `from` on.
+void SetChildTail(const char* tail, uint8_t from, uint8_t length) {
+  uint8_t n = 0;
+  for (uint8_t i = from; i < length && n < kTailText; ++i) ChildTail[1 + n++] = tail[i];
+  ChildTail[0] = char(n);
+  ChildTail[1 + n] = '\r';
+}
+
 void ParseCommandLine() {
   char tail[128];
+  char raw[128];  // as typed: the child's tail is cut from it
   const uint16_t psp = CodeSegment();  // a .COM: the PSP is at offset 0
-  const uint8_t length = FarByte(psp, 0x80);
-  for (uint8_t i = 0; i < length; ++i) tail[i] = char(FarByte(psp, uint16_t(0x81 + i)));
+  uint8_t length = FarByte(psp, 0x80);
+  if (length > kTailText + 1) length = kTailText + 1;
+  for (uint8_t i = 0; i < length; ++i) raw[i] = tail[i] = char(FarByte(psp, uint16_t(0x81 + i)));
   tail[length] = 0;
   char* p = tail;
   while (*p) {
@@ -410,15 +438,25 @@ void ParseCommandLine() {
     if (!*p) break;
     char* word = p;
     while (*p && *p != ' ' && *p != '\t' && *p != '\r') ++p;
+    const uint8_t end = uint8_t(p - tail);
     if (*p) *p++ = 0;
     const char key = word[0] >= 'a' ? char(word[0] - 32) : word[0];
     if (word[1] != '=') {
       if (key == 'L' && word[1] == 0) {
         Opt.font8x8 = true;
-      } else {
-        Copy(Opt.child, word, sizeof(Opt.child));
+        continue;
       }
-      continue;
+      // As DOS's shell reads "QFIX8/?": the name ends at a slash, and the
+      // tail begins with it.
+      uint8_t nameEnd = uint8_t(word - tail);
+      while (nameEnd < end && raw[nameEnd] != '/') ++nameEnd;
+      tail[nameEnd] = 0;
+      Copy(Opt.child, word, sizeof(Opt.child));
+      // The carriage return that ends the runner's tail is not the child's.
+      uint8_t last = length;
+      while (last > nameEnd && raw[last - 1] == '\r') --last;
+      SetChildTail(raw, nameEnd, last);
+      return;
     }
     const char* value = word + 2;
     switch (key) {
@@ -508,7 +546,6 @@ struct ExecBlock {
   uint16_t fcb2Offset, fcb2Segment;
 };
 ExecBlock Exec;
-char ChildTail[4] = {0, '\r', 0, 0};
 
 // 4B00h. DOS keeps no register of the parent's but CS:IP: SS:ESP and the
 // segment registers are put back from memory of the runner's own.
@@ -613,6 +650,8 @@ void WriteDump(bool ran, uint16_t exit, uint16_t keysLeft) {
   PutDecimal(hook_bells);
   Put("\r\nkeys ");
   PutDecimal(keysLeft);
+  Put("\r\nopens ");
+  PutDecimal(Opens);
   Put("\r\n");
   for (int i = 0; i < kVectorCount; ++i) {
     Put("vector ");

@@ -1,0 +1,142 @@
+// The DOS build asked for help or its version, in DOSBox under DOSRUN.COM,
+// which hands it the words as its command tail: the answer on standard
+// output (OUT.TXT) in CR LF lines, exit code 0, the screen exactly as DOSRUN
+// left it, not one file opened, the files and the vectors as they were; and
+// with too little memory for the copy buffer, which help does not need.
+// Any other word is ignored: the run is the same as without it.
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dosbox_session.h"
+#include "expected_screen.h"
+#include "help_texts.h"
+#include "magazine_fixture.h"
+
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+
+// DOSRUN's screen before the child: mode 3 filled with blanks in 1Eh, the
+// cursor at column 30, row 12 on a blank in 9Eh. A clear would blank that
+// cell in 1Eh and move the cursor; a character would show.
+constexpr char kScreenSetUp[] = "A=1E U=9E";
+constexpr int kCursorCol = 30;
+constexpr int kCursorRow = 12;
+
+PcScreen LeftByTheRunner() {
+  PcScreen s;
+  std::fill(s.attrs.begin(), s.attrs.end(), uint8_t{0x1E});
+  s.attrs[size_t((kCursorRow - 1) * s.cols + kCursorCol - 1)] = 0x9E;
+  s.cursorCol = kCursorCol;
+  s.cursorRow = kCursorRow;
+  return s;
+}
+
+struct HelpCase {
+  const char* name;
+  const char* runnerArgs;  // besides the screen's set-up
+  std::string tail;        // what follows the fixer's name on the line
+  Asked asked;
+};
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
+
+const HelpCase kHelpCases[] = {
+    {"Help", "", " --help", Asked::kHelp},
+    {"ShortHelp", "", " -h", Asked::kHelp},
+    {"SlashQuestion", "", " /?", Asked::kHelp},
+    // "QFIX8/?": DOS's shell ends the name at the slash, the tail has no
+    // blank before the word.
+    {"SlashQuestionRightAfterTheName", "", "/?", Asked::kHelp},
+    {"Version", "", " --version", Asked::kVersion},
+    {"HelpAfterAnUnknownWord", "", " foo --help", Asked::kHelp},
+    {"SlashQuestionAfterUnknownWords", "", " foo /x /?", Asked::kHelp},
+    {"VersionBeforeHelp", "", " --version --help", Asked::kVersion},
+    {"HelpBeforeVersion", "", " -h --version", Asked::kHelp},
+    {"BlanksAndTabsAround", "", "  \t foo \t /?  \t", Asked::kHelp},
+    // The tail read to its end: the asking word after 80 characters of others.
+    {"FarInTheTail", "", " abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi "
+                         "abcdefghi /?", Asked::kHelp},
+    // 68 KB free: the run itself would end with 8 before drawing anything
+    // (dos_run_test.cc), help needs no copy buffer.
+    {"SlashQuestionWithoutRoomForTheCopyBuffer", "P=1100", " /?", Asked::kHelp},
+};
+
+class DosHelp : public testing::TestWithParam<HelpCase> {};
+
+TEST_P(DosHelp, AnswerOnStandardOutputNothingDrawnNothingOpened) {
+  const HelpCase& c = GetParam();
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  DosRunOptions options;
+  options.dir = dir.path;
+  options.runnerArgs = std::string(kScreenSetUp) + " " + c.runnerArgs;
+  options.childTail = c.tail;
+  const DosRunResult run = RunInDosBox(options);
+
+  ASSERT_FALSE(run.timedOut) << run.log;
+  ASSERT_TRUE(run.dumped) << run.log;
+  ASSERT_TRUE(run.dump.ran) << "DOS did not load the program";
+  EXPECT_EQ(run.dump.exitCode, 0);
+  EXPECT_EQ(run.dump.exitType, 0) << "not a normal end";
+  EXPECT_EQ(run.out, AnswerText(c.asked, kLineEnd));
+  EXPECT_TRUE(ScreenMatches(LeftByTheRunner(), run));
+  EXPECT_EQ(run.dump.mode, 3);
+  EXPECT_EQ(run.dump.opens, 0) << "the program opened or created a file";
+  EXPECT_EQ(run.dump.bells, 0);
+  EXPECT_TRUE(VectorsPutBack(run));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, DosHelp, testing::ValuesIn(kHelpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct UnknownCase {
+  const char* name;
+  std::string tail;
+};
+
+void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
+
+// Words the program does not know, near misses of those it does among them.
+const UnknownCase kUnknownCases[] = {
+    {"Word", " foo"},
+    {"SlashOption", " /x"},
+    {"SlashOptionRightAfterTheName", "/x"},
+    {"DashOption", " -v"},
+    {"LongerThanHelp", " --helpx"},
+    {"ShorterThanVersion", " --versio"},
+    {"SeveralWords", " foo /x -v"},
+};
+
+class DosUnknownWords : public testing::TestWithParam<UnknownCase> {};
+
+// The whole run: "All Done !" on the same screen, nothing on standard
+// output, its three files opened once each and patched.
+TEST_P(DosUnknownWords, TheRunAsWithoutThem) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  DosRunOptions options;
+  options.dir = dir.path;
+  options.childTail = GetParam().tail;
+  const DosRunResult run = RunInDosBox(options);
+
+  ASSERT_FALSE(run.timedOut) << run.log;
+  ASSERT_TRUE(run.dumped) << run.log;
+  EXPECT_EQ(run.dump.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run));
+  EXPECT_EQ(run.dump.opens, 3);
+  EXPECT_EQ(run.dump.bells, 0);
+  EXPECT_TRUE(VectorsPutBack(run));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, DosUnknownWords, testing::ValuesIn(kUnknownCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,52 @@
+// What --help, -h, /? and --version answer, written out here line by line
+// (not taken from the program), so that a change to the text is seen by
+// every system's suite. The version is the build's: QUORVA8_VERSION, from
+// CMake's project().
+#pragma once
+
+#include <string>
+#include <vector>
+
+#ifndef QUORVA8_VERSION
+#error "QUORVA8_VERSION: the project's version, set by the harness's CMakeLists.txt"
+#endif
+
+inline const std::string kVersionLine = std::string("quorva8-fix ") + QUORVA8_VERSION;
+
+// After the version line.
+inline const std::vector<std::string> kHelpLines = {
+    "The fixer for issue 8 of the Quorvane disk magazine.",
+    "",
+    "Run it without arguments in the magazine's directory, the one that holds",
+    "DIR8.DAT, QUORVA8.EXE and FIXING.DAT: it writes the patch in FIXING.DAT",
+    "into DIR8.DAT and QUORVA8.EXE, in place. It works in the current directory",
+    "and ignores other arguments; --help, -h, /? and --version change nothing.",
+    "",
+    "Exit codes:",
+    "  0    \"All Done !\", or not the magazine's directory: nothing changed",
+    "  2    a file is missing (FIXING.DAT, or QUORVA8.EXE: then DIR8.DAT is patched)",
+    "  5    access denied: a file is read-only, or not a file",
+    "  100  FIXING.DAT is damaged or too short: nothing changed",
+    "  101  the disk is full",
+    "  150+ a disk error: 150 write-protected, 152 not ready, 160 write fault",
+    "  255  stopped by Ctrl-C or Ctrl-Break",
+    "Every other code is the system's; each failure prints one line,",
+    "\"Runtime error NNN at SSSS:OOOO.\", with the code and the place.",
+};
+
+enum class Asked { kHelp, kVersion };
+
+// The answer's lines, without their line ends.
+inline std::vector<std::string> AnswerLines(Asked asked) {
+  std::vector<std::string> lines = {kVersionLine};
+  if (asked == Asked::kHelp) lines.insert(lines.end(), kHelpLines.begin(), kHelpLines.end());
+  return lines;
+}
+
+// The answer as standard output holds it, each line ended by `lineEnd` (the
+// system's: "\n" on POSIX, "\r\n" on DOS and Windows).
+inline std::string AnswerText(Asked asked, const std::string& lineEnd) {
+  std::string text;
+  for (const std::string& line : AnswerLines(asked)) text += line + lineEnd;
+  return text;
+}
