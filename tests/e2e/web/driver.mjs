@@ -20,6 +20,8 @@
 //   same directory.
 // {"op": "sample"}: "Try it on a sample" (and "again"), then "sample NAME
 //   SIZE" for each file of the sample the page made.
+// {"op": "draw", "size": [COLS, ROWS], "cells": [[GLYPH, ATTR]...], "cursor":
+//   [COL, ROW]}: the page's screen drawn with these cells, no run.
 // {"op": "upload", "dir": D, "names": [...], "downloads": DL}: the page as
 //   a browser without a folder picker uses it: the files chosen in the
 //   page's file input, the run on copies, and each download it offers
@@ -398,6 +400,27 @@ async function sample(command) {
   });
 }
 
+// The page's screen alone, drawn with the cells given (no run): for every
+// attribute byte in its colours and blink.
+async function draw(command) {
+  await withPage({}, async (page, context, requests) => {
+    await page.goto(origin + '/index.html');
+    await page.evaluate((command) => {
+      const view = new ScreenView(document.getElementById('screen'), document.getElementById('cursor'),
+                                  document.getElementById('flash'));
+      const [cols, rows] = command.size;
+      view.reset(cols, rows, 0x07);
+      for (let row = 0; row < rows; ++row) {
+        const cells = command.cells.slice(row * cols, (row + 1) * cols);
+        view.showRow(row + 1, Uint16Array.from(cells, ([glyph]) => glyph), Uint8Array.from(cells, ([, attr]) => attr));
+      }
+      const [col, row] = command.cursor;
+      view.showCursor(col, row, command.cells[(row - 1) * cols + col - 1][1]);
+    }, command);
+    report(await readScreen(page), [...requests], 0);
+  });
+}
+
 out('ready ' + origin);
 const lines = readline.createInterface({input: process.stdin});
 for await (const line of lines) {
@@ -409,6 +432,7 @@ for await (const line of lines) {
     if (command.op === 'run') await run(command);
     else if (command.op === 'upload') await upload(command);
     else if (command.op === 'sample') await sample(command);
+    else if (command.op === 'draw') await draw(command);
     else throw new Error('no such command: ' + command.op);
   } catch (e) {
     out('error ' + (e && e.stack ? e.stack : String(e)));

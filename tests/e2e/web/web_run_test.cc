@@ -24,6 +24,7 @@
 #include "browser_driver.h"
 #include "expected_screen.h"
 #include "magazine_fixture.h"
+#include "platform/hosted/cp437.h"
 #include "outcomes.h"
 #include "run_texts.h"
 #include "screen_compare.h"
@@ -321,6 +322,35 @@ TEST(Web, RealCtrlCBetweenStatementsEndsTheRunThere) {
   EXPECT_LE(run.statements, kNoticeStatements) << "the key came in only when the file calls waited";
   EXPECT_TRUE(ScreenMatches(BreakScreen(run.statements), run.screen, Colours::kPcRgb));
   EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
+}
+
+// --- the screen itself -------------------------------------------------------
+
+// Every attribute byte, each of the 16 foregrounds on each of the 8
+// backgrounds with and without blink, drawn by the page's screen with a
+// glyph of every kind of code page 437: each cell in exactly its VGA colours,
+// blink where bit 7 is set, the cursor where it was put. The runs show only
+// four colours; this shows all of them.
+TEST(Web, ScreenShowsEveryAttributeInItsColours) {
+  PcScreen want;
+  std::string cells;
+  for (int i = 0; i < want.cols * want.rows; ++i) {
+    const uint8_t attr = static_cast<uint8_t>(i % 256);
+    // Letters, digits, line drawing, blocks, Greek, the PC's low glyphs.
+    const uint8_t ch = static_cast<uint8_t>(i % 7 == 0 ? 0xC4 + i % 3 : i % 7 == 1 ? 0xB0 + i % 3
+                                            : i % 7 == 2 ? 0xE0 + i % 16 : i % 7 == 3 ? 1 + i % 30
+                                            : 'A' + i % 26);
+    want.chars[i] = ch;
+    want.attrs[i] = attr;
+    cells += (i == 0 ? "[" : ", [") + std::to_string(static_cast<uint32_t>(Cp437ToUnicode(ch))) + ", " +
+             std::to_string(attr) + "]";
+  }
+  want.cursorCol = 17;
+  want.cursorRow = 12;
+  const WebRun shown = Browser().Send("{\"op\": \"draw\", \"size\": [80, 25], \"cursor\": [17, 12], "
+                                      "\"cells\": [" + cells + "]}");
+  ASSERT_TRUE(Clean(shown, Browser().Origin()));
+  EXPECT_TRUE(ScreenMatches(want, shown.screen, Colours::kPcRgb));
 }
 
 // --- the page without a folder picker, and as a new reader meets it -------
