@@ -1,9 +1,9 @@
 'use strict';
-// The floor of the web page's benchmark: the same file calls the fixer's run
-// makes, in plain JavaScript, on the origin-private directory ?opfs=NAME,
-// then the final screen's 25 rows put on the page at once. No program, no
-// screen model, no statement by statement drawing: what no fixer in a page
-// can do without.
+// The floor of the web page's benchmark, in the page in place of its
+// scripts: the same file calls the fixer's run makes, in plain JavaScript,
+// on the origin-private directory ?opfs=NAME, then the final screen's 25
+// rows put in #screen at once. No program, no screen model, no drawing
+// statement by statement: what no fixer in this page can do without.
 (async () => {
   const kBlocks = [['DIR8.DAT', 778849, 62424], ['DIR8.DAT', 841273, 44636], ['DIR8.DAT', 900655, 768],
                    ['QUORVA8.EXE', 0, 27910]];

@@ -1,12 +1,15 @@
 // The web page's figures: the bytes a browser loads (and gzipped), the time
 // from navigation to "All Done !" on a sample magazine in the origin-private
-// file system against a floor page that makes the same file calls in plain
-// JavaScript (floor.html), and the peak JS heap of a run. Headless Chromium,
+// file system against a floor page, and the peak JS heap of a run. The floor
+// is the same page, its choices, text and style, with floor.js in place of
+// the program and the page's scripts: the same file calls in plain
+// JavaScript, then the final rows at once. What the ratio measures is the
+// program's cost, not the page's. Headless Chromium,
 // the page served from 127.0.0.1, a fresh sample for every run, fixer and
 // floor in turn.
 //   node page_bench.mjs PAGE_DIR PROGRAM_DIR RUNS
 // PROGRAM_DIR: where emscripten put quorva8-fix.wasm and its glue, quorva8-fix.js.
-import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
+import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -27,7 +30,17 @@ const runs = Number(runsText || 15);
 // The page and the floor beside it, so that both are of one origin.
 const root = mkdtempSync(path.join(os.tmpdir(), 'quorva8-page-bench-'));
 for (const name of readdirSync(pageDir)) copyFileSync(path.join(pageDir, name), path.join(root, name));
-for (const name of ['floor.html', 'floor.js']) copyFileSync(path.join(here, name), path.join(root, name));
+copyFileSync(path.join(here, 'floor.js'), path.join(root, 'floor.js'));
+const index = readFileSync(path.join(pageDir, 'index.html'), 'utf8');
+const floorPage = index.replace(/<script src="quorva8-fix.js" defer><\/script>\s*<script src="page.js" defer><\/script>/,
+                                '<script src="floor.js" defer></script>');
+if (floorPage === index) throw new Error('the page\'s scripts are not where the floor expects them');
+writeFileSync(path.join(root, 'floor.html'), floorPage);
+// And a bare one: no page around the same calls at all.
+writeFileSync(path.join(root, 'bare.html'),
+              '<!DOCTYPE html><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" ' +
+              'content="default-src \'none\'; script-src \'self\'"><title>bare</title>' +
+              '<div id="screen"></div><script src="floor.js" defer></script>');
 const {server, origin} = await serve(root);
 
 const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
@@ -95,15 +108,19 @@ try {
   await page.evaluateOnNewDocument(kWatch);
   const fixer = [];
   const floor = [];
+  const bare = [];
   // One of each first, unmeasured: the browser's own caches warm.
   await timeOne(page, 'index.html', 'warm-fixer');
   await timeOne(page, 'floor.html', 'warm-floor');
+  await timeOne(page, 'bare.html', 'warm-bare');
   for (let i = 0; i < runs; ++i) {
     fixer.push(await timeOne(page, 'index.html', 'fixer-' + i));
     floor.push(await timeOne(page, 'floor.html', 'floor-' + i));
+    bare.push(await timeOne(page, 'bare.html', 'bare-' + i));
   }
   const fixerTimes = fixer.map((r) => r.done);
   const floorTimes = floor.map((r) => r.done);
+  const bareTimes = bare.map((r) => r.done);
   const pageFiles = readdirSync(pageDir).map((name) => path.join(pageDir, name));
   const scripts = pageFiles.filter((f) => f.endsWith('.js'));
   console.log(`web page, ${runs} runs each, headless Chromium:`);
@@ -116,8 +133,10 @@ try {
   console.log(`  every script of the page   ${bytesText(sizes(scripts))}`);
   console.log(`  the whole page             ${bytesText(sizes(pageFiles))}`);
   console.log(`  navigation to All Done !   ${spread(fixerTimes)}`);
-  console.log(`  floor, the same            ${spread(floorTimes)}`);
+  console.log(`  floor, the same            ${spread(floorTimes)} (the page, floor.js in place of its scripts)`);
   console.log(`  ratio to the floor         ${(median(fixerTimes) / median(floorTimes)).toFixed(2)} (aim: at most 1.5)`);
+  console.log(`  bare floor                 ${spread(bareTimes)} (floor.js in a page of nothing else)`);
+  console.log(`  ratio to the bare floor    ${(median(fixerTimes) / median(bareTimes)).toFixed(2)}`);
   console.log(`  peak JS heap, fixer        ${kib(Math.max(...fixer.map((r) => r.heap)))}` +
               ` (floor ${kib(Math.max(...floor.map((r) => r.heap)))})`);
   console.log('  the program\'s memory       1024 KiB of WebAssembly memory, fixed (-sINITIAL_MEMORY)');
