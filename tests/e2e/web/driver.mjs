@@ -19,7 +19,8 @@
 //   "again": N presses "Run again" N times after the run, each run on the
 //   same directory.
 // {"op": "sample"}: "Try it on a sample" (and "again"), then "sample NAME
-//   SIZE" for each file of the sample the page made.
+//   SIZE" for each file of the sample the page made; "fromDisk": the page
+//   opened as a file:// URL, not from the server.
 // {"op": "draw", "size": [COLS, ROWS], "cells": [[GLYPH, ATTR]...], "cursor":
 //   [COL, ROW]}: the page's screen drawn with these cells, no run.
 // {"op": "upload", "dir": D, "names": [...], "downloads": DL}: the page as
@@ -40,7 +41,7 @@
 import {mkdirSync, readdirSync, readFileSync, statSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
-import {fileURLToPath} from 'node:url';
+import {fileURLToPath, pathToFileURL} from 'node:url';
 
 import puppeteer from 'puppeteer-core';
 
@@ -390,7 +391,10 @@ async function upload(command) {
 // files (made by the page) read back.
 async function sample(command) {
   await withPage({}, async (page, context, requests) => {
-    await page.goto(origin + '/index.html');
+    // Opened from the disk, as a reader opens a page saved beside the
+    // magazine, or from the server.
+    const start = command.fromDisk ? pathToFileURL(path.resolve(pageDir, 'index.html')).href : origin + '/index.html';
+    await page.goto(start);
     await page.click('#try-sample');
     await waitForEnd(page);
     await runAgain(page, command.again || 0);

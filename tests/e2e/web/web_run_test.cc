@@ -403,6 +403,35 @@ TEST(Web, SampleIsFixedInPlace) {
   EXPECT_EQ(files, (std::map<std::string, size_t>{{kInfo, 901500}, {kProgram, 30000}, {kPatch, 135759}}));
 }
 
+// Opened straight from the disk (a file:// URL), where Chromium allows it:
+// the page loads nothing but its own files beside it, and fixes the sample.
+TEST(Web, PageOpenedFromTheDiskFixesTheSample) {
+  const WebRun run = Browser().Send("{\"op\": \"sample\", \"fromDisk\": true}");
+  ASSERT_TRUE(Clean(run, "file://" + std::filesystem::canonical(QUORVA8_WEB_DIR).string()));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
+  EXPECT_NE(run.status.find("DIR8.DAT and QUORVA8.EXE were patched"), std::string::npos) << run.status;
+}
+
+// Copies of the magazine with names in lower or mixed case, as many are:
+// each found as DOS finds it, the exact name first, otherwise the one name
+// that matches without regard to case, and patched under its own name.
+TEST(Web, NamesAreFoundWithoutRegardToCase) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  rename(dir.Path(kInfo).c_str(), dir.Path("dir8.dat").c_str());
+  rename(dir.Path(kProgram).c_str(), dir.Path("Quorva8.Exe").c_str());
+  rename(dir.Path(kPatch).c_str(), dir.Path("fixing.DAT").c_str());
+  const WebRun run = RunPage(dir.path);
+  ASSERT_TRUE(Clean(run, Browser().Origin()));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
+  EXPECT_TRUE(ReadFileBytes(dir.Path("dir8.dat")) == Patched(before.info, kInfo, before.patch));
+  EXPECT_TRUE(ReadFileBytes(dir.Path("Quorva8.Exe")) == Patched(before.program, kProgram, before.patch));
+  EXPECT_TRUE(ReadFileBytes(dir.Path("fixing.DAT")) == before.patch);
+}
+
 // The page of the released zip, unpacked as it is and served by a static
 // server, fixes a magazine as the built one does.
 TEST(Web, ReleasedZipWorksFromAStaticServer) {
