@@ -20,6 +20,12 @@ void Print(const std::string& text) {
             nullptr);
 }
 
+// A failure of the probe itself, with the system's error code, so that the
+// test's message says why.
+void Fail(const char* what) {
+  Print(std::string("console-probe: ") + what + " (error " + std::to_string(GetLastError()) + ")\n");
+}
+
 bool ReadWindow(HANDLE out, CONSOLE_SCREEN_BUFFER_INFO& info, std::vector<CHAR_INFO>& cells) {
   if (!GetConsoleScreenBufferInfo(out, &info)) return false;
   const SHORT cols = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
@@ -51,7 +57,7 @@ int main(int argc, char** argv) {
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                  nullptr);
   if (out == INVALID_HANDLE_VALUE) {
-    Print("console-probe: no console\n");
+    Fail("no console");
     return 121;
   }
   if (startAttr >= 0) {
@@ -68,7 +74,7 @@ int main(int argc, char** argv) {
   PROCESS_INFORMATION child{};
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &child)) {
-    Print("console-probe: cannot start the program\n");
+    Fail("cannot start the program");
     return 122;
   }
   if (sendBreak) {
@@ -90,7 +96,7 @@ int main(int argc, char** argv) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   std::vector<CHAR_INFO> cells;
   if (!ReadWindow(out, info, cells)) {
-    Print("console-probe: cannot read the console\n");
+    Fail("cannot read the console");
     return 123;
   }
   const int cols = info.srWindow.Right - info.srWindow.Left + 1;
