@@ -47,6 +47,14 @@ class Wine : public testing::Environment {
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d", 1);
     unsetenv("DISPLAY");
+    // wine64 is a program at a fixed address, 0x7d000000, and the kernel puts
+    // its heap anywhere in the gigabyte above it. Its preloader reserves the
+    // addresses wine needs before anything else is mapped; without it, about
+    // one start in 5,000 finds the heap on the shared user data (0x7ffe0000)
+    // and exits at once with code 1, silently under WINEDEBUG=-all.
+    ASSERT_EQ(Shell("command -v wine64-preloader >/dev/null || "
+                    "test -x /usr/lib/wine/wine64-preloader"), 0)
+        << "wine64-preloader is not installed: wine would fail to start now and then";
     ASSERT_EQ(Shell("wineboot -i >/dev/null 2>&1 && wineserver -w && wineserver -p"), 0)
         << "wine does not start on this machine";
     // The first run after a cold start must not be on a pty.
