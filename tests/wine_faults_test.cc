@@ -1,5 +1,6 @@
 // What a run's screen and files under wine do not show by themselves: that a
 // target is on stable storage before "All Done !".
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,13 +23,14 @@ struct TracedCall {
   std::string line;
 };
 
-// A line of `strace -f -y`: "PID name(FD</path>, ...". A call that another
-// process interrupted goes on in a "<... name resumed>" line, which adds
-// nothing: the call and its descriptor are on the first.
+// A line of `strace -f -y`: "PID name(FD</path>, ...", the process id
+// padded with spaces to five places. A call that another process interrupted
+// goes on in a "<... name resumed>" line, which adds nothing: the call and
+// its descriptor are on the first.
 std::optional<TracedCall> ParseTraced(const std::string& line) {
-  const size_t space = line.find(' ');
-  if (space == std::string::npos) return std::nullopt;
-  const std::string call = line.substr(space + 1);
+  const size_t start = line.find_first_not_of(' ', line.find(' '));
+  if (start == std::string::npos) return std::nullopt;
+  const std::string call = line.substr(start);
   const size_t paren = call.find('(');
   if (paren == std::string::npos || call.starts_with("<...") || call.starts_with("+++") ||
       call.starts_with("---")) {
@@ -70,15 +72,16 @@ TEST(WindowsFaults, TargetsFlushedBeforeTheirCloseAndAllDone) {
   // strace names a descriptor's file by its real path.
   const std::string home = std::filesystem::canonical(dir.path).string() + "/";
   std::optional<size_t> allDone;
+  std::string terminal;  // what went to the terminal, for the message
   std::map<std::string, size_t> lastWrite, flush, close;
   size_t i = 0;
   for (std::string line; std::getline(in, line); ++i) {
     const std::optional<TracedCall> call = ParseTraced(line);
     if (!call) continue;
     const bool isWrite = call->name.starts_with("write") || call->name.starts_with("pwrite");
-    if (!allDone && isWrite && call->path.starts_with("/dev/pts/") &&
-        call->line.find(kAllDoneLine) != std::string::npos) {
-      allDone = i;
+    if (isWrite && call->path.starts_with("/dev/pts/")) {
+      terminal += call->line.substr(0, 200) + "\n";
+      if (!allDone && call->line.find(kAllDoneLine) != std::string::npos) allDone = i;
     }
     if (!call->path.starts_with(home)) continue;
     const std::string file = call->path.substr(home.size());
@@ -86,7 +89,9 @@ TEST(WindowsFaults, TargetsFlushedBeforeTheirCloseAndAllDone) {
     if (call->name == "fsync" || call->name == "fdatasync") flush[file] = i;
     if (call->name == "close") close[file] = i;
   }
-  ASSERT_TRUE(allDone.has_value()) << "\"All Done !\" never reached the terminal";
+  ASSERT_TRUE(allDone.has_value())
+      << "\"All Done !\" never reached the terminal; it got, at the end:\n"
+      << terminal.substr(terminal.size() - std::min<size_t>(terminal.size(), 3000));
   for (const char* target : {kInfo, kProgram}) {
     SCOPED_TRACE(target);
     ASSERT_TRUE(lastWrite.count(target)) << "no write";
