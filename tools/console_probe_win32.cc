@@ -30,7 +30,8 @@ void Print(const std::string& text) {
 // A failure of the probe itself, with the system's error code, so that the
 // test's message says why.
 void Fail(const char* what) {
-  Print(std::string("console-probe: ") + what + " (error " + std::to_string(GetLastError()) + ")\n");
+  const DWORD error = GetLastError();
+  Print(std::string("console-probe: ") + what + " (error " + std::to_string(error) + ")\n");
 }
 
 bool ReadWindow(HANDLE out, CONSOLE_SCREEN_BUFFER_INFO& info, std::vector<CHAR_INFO>& cells) {
@@ -53,9 +54,8 @@ bool ScrollDown(HANDLE out, int rows) {
   if (!GetConsoleScreenBufferInfo(out, &info)) return false;
   const SHORT windowRows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
   const SHORT top = static_cast<SHORT>(rows);
-  if (!SetConsoleScreenBufferSize(out, COORD{info.dwSize.X, static_cast<SHORT>(top + windowRows)})) {
-    return false;
-  }
+  const COORD size{info.dwSize.X, static_cast<SHORT>(top + windowRows)};
+  if (!SetConsoleScreenBufferSize(out, size)) return false;
   SMALL_RECT window{info.srWindow.Left, top, info.srWindow.Right,
                     static_cast<SHORT>(top + windowRows - 1)};
   if (!SetConsoleWindowInfo(out, TRUE, &window)) return false;
