@@ -1,15 +1,19 @@
 // What a run's screen and files under wine do not show by themselves: that a
-// target is on stable storage before "All Done !".
+// target is on stable storage before "All Done !", and that the console is
+// drawn where its window is when that window is not at the buffer's top.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "expected_screen.h"
 #include "magazine_fixture.h"
+#include "outcomes.h"
 #include "pty_session.h"
 #include "wine_session.h"
 
@@ -102,5 +106,53 @@ TEST(WindowsFaults, TargetsFlushedBeforeTheirCloseAndAllDone) {
     EXPECT_LT(close[target], *allDone);
   }
 }
+
+// The probe's count of the marked cells above a scrolled window that the
+// run changed, -1 if it printed none.
+int ChangedMarkedCells(const std::string& probeOutput) {
+  const size_t at = probeOutput.rfind("\noutside ");
+  if (at == std::string::npos) return -1;
+  return std::atoi(probeOutput.c_str() + at + 9);
+}
+
+// A console after a long session: its window at the bottom of a taller
+// buffer. The run is drawn in the window, the cursor ends in it where it
+// would on the PC's screen (a report, written at the cursor through standard
+// output, lands there too), and the rows above are left alone.
+class ScrolledWindow : public testing::TestWithParam<Outcome> {};
+
+TEST_P(ScrolledWindow, RunIsDrawnInTheWindow) {
+  const Outcome& c = GetParam();
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  if (c.setup) c.setup(dir, before);
+  RunOptions options = UnderWine(dir);
+  options.wrapper.insert(options.wrapper.end(), {"--scrolled", "30"});
+  const RunResult run = RunProgram(options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, c.exitCode);
+  const bool report = c.lastLine.starts_with("Runtime error");
+  EXPECT_TRUE(ConsoleMatches(RunScreen(c.lastLine, report ? 10 : 11), run.err));
+  EXPECT_EQ(ChangedMarkedCells(run.err), 0);
+  EXPECT_EQ(CheckFiles(c, dir, before), "");
+}
+
+// "All Done !"; the bell and the wrong directory; a report before and one
+// after the patching.
+std::vector<Outcome> ScrolledOutcomes() {
+  const std::vector<Outcome> all = AllOutcomes();
+  std::vector<Outcome> chosen;
+  for (const char* name : {"AllPresent", "MissingInfo", "MissingPatch", "MissingProgram"}) {
+    const auto it =
+        std::find_if(all.begin(), all.end(), [&](const Outcome& o) { return o.name == name; });
+    if (it == all.end()) throw std::logic_error(std::string("no outcome ") + name);
+    chosen.push_back(*it);
+  }
+  return chosen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScrolledWindow, testing::ValuesIn(ScrolledOutcomes()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
