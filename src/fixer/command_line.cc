@@ -30,10 +30,13 @@ constexpr const char* kHelpLines[] = {
     "\"Runtime error NNN at SSSS:OOOO.\", with the code and the place.",
 };
 
+// Without regard to case, as DOS reads its commands: --HELP asks too.
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 bool Same(const char* a, const char* b) {
-  for (; *a != '\0' && *a == *b; ++a, ++b) {
+  for (; *a != '\0' && Folded(*a) == Folded(*b); ++a, ++b) {
   }
-  return *a == *b;
+  return Folded(*a) == Folded(*b);
 }
 
 uint16_t Length(const char* text) {

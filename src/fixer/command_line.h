@@ -9,7 +9,8 @@
 enum class Request { kRun, kHelp, kVersion };
 
 // --help, -h or /? (the DOS and Windows habit) ask for help, --version for
-// the version; the first of them on the line counts.
+// the version, in any case and wherever they stand; the first of them on the
+// line counts.
 Request RequestOf(const CommandLine& line);
 
 // The request's lines on standard output.

@@ -11,13 +11,11 @@
 void ProcessStart();
 
 // The words the program was started with, after its name: on DOS from its
-// command tail, elsewhere the arguments main was given. At most
-// kCommandWordsMax are kept; the rest are ignored, as every word is that the
-// program does not know.
-constexpr int kCommandWordsMax = 16;
+// command tail, elsewhere the arguments main was given. All of them: a word
+// that asks for help must be seen wherever it stands.
 struct CommandLine {
   int count = 0;
-  const char* words[kCommandWordsMax] = {};
+  const char* const* words = nullptr;
 };
 CommandLine ProcessCommandLine(int argc, char** argv);
 

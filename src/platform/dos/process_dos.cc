@@ -26,7 +26,9 @@ uint16_t CopyBufferSegment = 0;
 constexpr uint16_t kTailLength = 0x80;
 constexpr uint16_t kTail = 0x81;
 constexpr int kTailMax = 127;
-char Words[kTailMax + 1];
+char Tail[kTailMax + 1];
+// Every word of the tail: one character and a blank at least each.
+const char* Words[(kTailMax + 1) / 2];
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -82,20 +84,20 @@ void ProcessStart() {
 }
 
 CommandLine ProcessCommandLine(int, char**) {
-  CommandLine line;
   const uint16_t psp = dos::CodeSegment();
   const int length = dos::FarReadByte(psp, kTailLength);
   int at = 0;
-  for (int i = 0; i < length && i < kTailMax; ++i) Words[at++] = char(dos::FsReadByte(uint16_t(kTail + i)));
-  Words[at] = '\0';
+  for (int i = 0; i < length && i < kTailMax; ++i) Tail[at++] = char(dos::FsReadByte(uint16_t(kTail + i)));
+  Tail[at] = '\0';
+  int count = 0;
   for (int i = 0; i < at; ++i) {
-    if (IsBlank(Words[i])) {
-      Words[i] = '\0';
-    } else if ((i == 0 || Words[i - 1] == '\0') && line.count < kCommandWordsMax) {
-      line.words[line.count++] = &Words[i];
+    if (IsBlank(Tail[i])) {
+      Tail[i] = '\0';
+    } else if (i == 0 || Tail[i - 1] == '\0') {
+      Words[count++] = &Tail[i];
     }
   }
-  return line;
+  return CommandLine{count, Words};
 }
 
 const Text kStandardLineEnd = "\r\n";

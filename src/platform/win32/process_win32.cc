@@ -22,9 +22,8 @@ void ProcessStart() {
 }
 
 CommandLine ProcessCommandLine(int argc, char** argv) {
-  CommandLine line;
-  for (int i = 1; i < argc && line.count < kCommandWordsMax; ++i) line.words[line.count++] = argv[i];
-  return line;
+  if (argc < 1) return CommandLine{};
+  return CommandLine{argc - 1, argv + 1};
 }
 
 const Text kStandardLineEnd = "\r\n";

@@ -62,6 +62,9 @@ const HelpCase kHelpCases[] = {
     // 68 KB free: the run itself would end with 8 before drawing anything
     // (dos_run_test.cc), help needs no copy buffer.
     {"SlashQuestionWithoutRoomForTheCopyBuffer", "P=1100", " /?", Asked::kHelp},
+    {"HelpInCapitals", "", " --HELP", Asked::kHelp},
+    // Wherever it stands: after twenty other words.
+    {"SlashQuestionAfterTwentyWords", "", " a b c d e f g h i j k l m n o p q r s t /?", Asked::kHelp},
 };
 
 class DosHelp : public testing::TestWithParam<HelpCase> {};

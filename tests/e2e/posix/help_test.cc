@@ -42,6 +42,13 @@ const Form kForms[] = {
     {"SlashQuestionAfterUnknownWords", {"foo", "/x", "/?"}, Asked::kHelp},
     {"VersionBeforeHelp", {"--version", "--help"}, Asked::kVersion},
     {"HelpBeforeVersion", {"-h", "--version"}, Asked::kHelp},
+    {"HelpInCapitals", {"--HELP"}, Asked::kHelp},
+    {"VersionInMixedCase", {"--Version"}, Asked::kVersion},
+    // Wherever it stands: after twenty other words.
+    {"HelpAfterTwentyWords",
+     {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r",
+      "s", "t", "/?"},
+     Asked::kHelp},
 };
 
 class HelpForm : public testing::TestWithParam<Form> {};
