@@ -32,9 +32,8 @@ void ProcessStart() {}
 
 // The page starts the program with no words of its own.
 CommandLine ProcessCommandLine(int argc, char** argv) {
-  CommandLine line;
-  for (int i = 1; i < argc && line.count < kCommandWordsMax; ++i) line.words[line.count++] = argv[i];
-  return line;
+  if (argc < 1) return CommandLine{};
+  return CommandLine{argc - 1, argv + 1};
 }
 
 // Standard output is the screen, where a line ends as on DOS's.
