@@ -287,7 +287,9 @@ TEST_P(LinuxDownload, ProgramIsStaticStrippedAndRunsWithAnEmptyEnvironment) {
   const std::string program = dir_ + "/" + base + "/quorva8-fix";
   const std::string headers = Shell("readelf -lS " + Quote(program)).text;
   EXPECT_EQ(headers.find("INTERP"), std::string::npos) << "asks for a dynamic loader";
-  EXPECT_EQ(headers.find(" .dynamic "), std::string::npos) << "has a dynamic section";
+  // A static PIE keeps a dynamic section, to relocate itself; no library.
+  const std::string dynamic = Shell("readelf -d " + Quote(program)).text;
+  EXPECT_EQ(dynamic.find("(NEEDED)"), std::string::npos) << "needs a library: " << dynamic;
   EXPECT_EQ(headers.find(" .symtab "), std::string::npos) << "not stripped";
   EXPECT_NE(headers.find(" .text "), std::string::npos) << headers;
 
