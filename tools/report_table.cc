@@ -33,7 +33,7 @@ std::vector<Row> ReadRows(const std::string& path) {
     Row row;
     std::istringstream fields(line);
     for (std::string field; std::getline(fields, field, '\t');) row.push_back(field);
-    if (row.size() != 5) throw std::runtime_error("want 5 fields: " + line);
+    if (row.size() != 6) throw std::runtime_error("want 6 fields: " + line);
     row.erase(row.begin() + 1);  // the constant's name is the program's, not the reader's
     // Places that mean the same to a reader (the screen writes) share a row.
     if (!rows.empty() && std::equal(row.begin() + 1, row.end(), rows.back().begin() + 1)) {
@@ -46,8 +46,11 @@ std::vector<Row> ReadRows(const std::string& path) {
 }
 
 std::string Markdown(const std::vector<Row>& rows) {
-  std::string out = "| Location | Operation | Codes | The magazine's files |\n|---|---|---|---|\n";
-  for (const Row& r : rows) out += "| " + r[0] + " | " + r[1] + " | " + r[2] + " | " + r[3] + " |\n";
+  std::string out =
+      "| Location | Operation | Codes | The magazine's files | On the web |\n|---|---|---|---|---|\n";
+  for (const Row& r : rows) {
+    out += "| " + r[0] + " | " + r[1] + " | " + r[2] + " | " + r[3] + " | " + r[4] + " |\n";
+  }
   return out;
 }
 
@@ -63,13 +66,14 @@ std::string RoffText(const std::string& text) {
   return out;
 }
 
-// A terminal is too narrow for four columns of prose: one entry a location.
+// A terminal is too narrow for five columns of prose: one entry a location.
 std::string Roff(const std::vector<Row>& rows) {
   std::string out;
   for (const Row& r : rows) {
     out += ".TP\n.B " + RoffText(r[0]) + "\n" + RoffText(r[1]) + ".\n.br\nCodes: " + RoffText(r[2]) +
            ".\n";
     if (r[3] != "-") out += ".br\nFiles: " + RoffText(r[3]) + "\n";
+    if (r[4] != "-") out += ".br\nOn the web: " + RoffText(r[4]) + "\n";
   }
   if (!out.empty()) out.pop_back();
   return out;

@@ -26,6 +26,10 @@ struct Strace {
   bool detached = false;
   bool descriptorPaths = false;    // -y: each descriptor followed by its path
   int stringLimit = 0;             // -s: how much of a string the log shows; 0 for strace's own
+  // -f -qq: the program's children too (wine's processes), without strace's
+  // notes of each attach and exit.
+  bool children = false;
+  std::vector<std::string> calls = {};  // -e trace=: only these; all when empty
 };
 
 // The words before the program (RunOptions::wrapper).

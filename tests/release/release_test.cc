@@ -272,6 +272,8 @@ void PrintTo(const Zip& z, std::ostream* os) { *os << z.system; }
 
 std::string ZipName(const Zip& z) { return std::string(kName) + "-" + kVersion + "-" + z.system + ".zip"; }
 
+std::string WebZipName() { return std::string(kName) + "-" + kVersion + "-web.zip"; }
+
 std::set<std::string> Listing(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
@@ -444,6 +446,7 @@ TEST(Release, DistHoldsEveryDownloadAndItsSums) {
   for (const Zip& z : kZips) {
     if (!z.dos || Release::hasDos) want.insert(ZipName(z));
   }
+  want.insert(WebZipName());
   EXPECT_EQ(Listing(Release::distA), want);
   // Every file but the sums themselves is in the sums, once.
   std::set<std::string> summed;
@@ -792,11 +795,11 @@ TEST_P(LinuxDownload, ProgramIsStaticStrippedAndRunsWithAnEmptyEnvironment) {
   const std::string program = dir_ + "/" + base + "/quorva8-fix";
   const std::string headers = Shell("readelf -lS " + Quote(program)).text;
   EXPECT_EQ(headers.find("INTERP"), std::string::npos) << "asks for a dynamic loader";
+  // A static PIE keeps a dynamic section, to relocate itself; no library.
+  const std::string dynamic = Shell("readelf -d " + Quote(program)).text;
+  EXPECT_EQ(dynamic.find("(NEEDED)"), std::string::npos) << "needs a library: " << dynamic;
   EXPECT_EQ(headers.find(" .symtab "), std::string::npos) << "not stripped";
   EXPECT_NE(headers.find(" .text "), std::string::npos) << headers;
-  // A static PIE has a dynamic section for its own relocations, but needs
-  // no library.
-  EXPECT_EQ(Shell("readelf -d " + Quote(program)).text.find("(NEEDED)"), std::string::npos) << "needs a library";
 
   // In a magazine directory, with no variable at all and no terminal: the
   // whole job done, the screen's rows on standard error.
@@ -982,6 +985,38 @@ TEST(Release, DosReadmeAsksForTheMemoryMeasured) {
   const std::string dos = FromCrLf(Shell("unzip -p " + Quote(Release::distA + "/" + ZipName(kZips[1])) + " README.TXT").text,
                                    "README.TXT");
   EXPECT_TRUE(Contains(dos, figure[1])) << "README.TXT does not ask for " << figure[1] << " bytes:\n" << dos;
+}
+
+// The web page's zip: the page's files as scripts/build-web made them, beside
+// a read-me in CR LF, every entry dated at the commit.
+TEST(Release, WebZipHoldsThePageAndReadme) {
+  const std::string zip = Release::distA + "/" + WebZipName();
+  const std::string page = Release::cloneA + "/build-web";
+  std::set<std::string> want = Listing(page);
+  ASSERT_TRUE(want.count("index.html")) << "no page in " << page;
+  want.insert("README.txt");
+  const Output list = Shell("unzip -Z1 " + Quote(zip));
+  ASSERT_EQ(list.status, 0);
+  const std::vector<std::string> names = Lines(list.text);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want);
+  char when[32];
+  const time_t t = (Release::commitTime + 1) & ~1L;
+  std::strftime(when, sizeof when, "%Y%m%d.%H%M%S", std::gmtime(&t));
+  const Output times = Shell("unzip -Z -T " + Quote(zip) + " | awk '/^-/ {print $7}' | sort -u");
+  EXPECT_EQ(Lines(times.text), std::vector<std::string>{when});
+
+  const std::string dir = Release::work + "/unzip-web";
+  ASSERT_EQ(Shell("unzip -q " + Quote(zip) + " -d " + Quote(dir)).status, 0);
+  for (const std::string& name : Listing(page)) {
+    EXPECT_TRUE(ReadFileBytes(dir + "/" + name) == ReadFileBytes(page + "/" + name)) << name;
+  }
+  const std::string readme = ReadFileBytes(dir + "/README.txt");
+  ASSERT_FALSE(readme.empty());
+  for (size_t at = readme.find('\n'); at != std::string::npos; at = readme.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && readme[at - 1] == '\r') << "a line end without CR at byte " << at;
+  }
+  EXPECT_NE(FirstLine(readme).find(kVersion), std::string::npos) << FirstLine(readme);
+  EXPECT_NE(readme.find("index.html"), std::string::npos) << "the read-me does not name the page";
 }
 
 }  // namespace

@@ -17,80 +17,11 @@
 #include "run_texts.h"
 #include "screen_compare.h"
 #include "shell.h"
+#include "wine_session.h"
 
 namespace {
 
-const std::string kFixExe = QUORVA8_WINDOWS_FIX;
-const std::string kProbeExe = QUORVA8_WINDOWS_PROBE;
-
-std::string WindowsPath(const std::string& unixPath) {
-  std::string path = "Z:" + unixPath;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
-// One wine prefix for the whole suite, its server kept up between runs. A
-// machine where wine does not start fails here, loudly.
-class Wine : public testing::Environment {
- public:
-  void SetUp() override {
-    char dir[] = "/tmp/quorva8-wine-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    prefix_ = dir;
-    setenv("WINEPREFIX", prefix_.c_str(), 1);
-    setenv("WINEDEBUG", "-all", 1);
-    setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d", 1);
-    unsetenv("DISPLAY");
-    ASSERT_EQ(Shell("wineboot -i >/dev/null 2>&1 && wineserver -w && wineserver -p"), 0)
-        << "wine does not start on this machine";
-    // The first run after a cold start must not be on a pty.
-    TempDir empty;
-    ASSERT_EQ(Shell("cd " + empty.path + " && wine " + kFixExe + " </dev/null >/dev/null 2>&1"), 2)
-        << "the Windows program does not run under wine";
-  }
-  void TearDown() override {
-    Shell("wineserver -k");
-    std::error_code ignored;
-    std::filesystem::remove_all(prefix_, ignored);
-  }
-
- private:
-  std::string prefix_;
-};
-
 const auto* const kWine = testing::AddGlobalTestEnvironment(new Wine);
-
-// The console's cells against the PC screen: the glyph, and the attribute
-// byte itself, which the Windows console keeps as the PC did.
-testing::AssertionResult ConsoleMatches(PcScreen want, const std::string& probeOutput) {
-  ScreenDump got;
-  if (!ParseConsoleDump(probeOutput, got)) {
-    return testing::AssertionFailure() << "no console dump: " << probeOutput.substr(0, 300);
-  }
-  // Wine sizes its console from standard output: with that redirected it
-  // takes a taller window of its own, whose extra rows the run never reaches.
-  if (got.rows > want.rows && got.cols == want.cols) {
-    want.chars.resize(static_cast<size_t>(got.cols) * got.rows, ' ');
-    want.attrs.resize(want.chars.size(), 0x07);
-    want.rows = got.rows;
-  }
-  return ScreenMatches(want, got);
-}
-
-RunOptions UnderWine(const TempDir& dir, bool sendCtrlC = false, const std::string& startAttr = "") {
-  RunOptions options;
-  options.dir = dir.path;
-  options.wrapper = {"wine", kProbeExe};
-  if (sendCtrlC) options.wrapper.push_back("--ctrl-c");
-  if (!startAttr.empty()) {
-    options.wrapper.push_back("--attr");
-    options.wrapper.push_back(startAttr);
-  }
-  options.program = WindowsPath(kFixExe);
-  return options;
-}
 
 class WineOutcome : public testing::TestWithParam<Outcome> {};
 

@@ -1,0 +1,229 @@
+'use strict';
+// The files of a run, for the program's file services (files_web.cc), over
+// a directory handle of the File System Access API: a folder the reader
+// picked, one of the origin-private file system, or copies held in memory
+// (MemoryDirectory) where the browser has no folder picker.
+//
+// Each call resolves to the number asked for, or -1 after a failure, whose
+// error name is then in `lastError`; none rejects. A file's writer is made at
+// its first write, writes go to it at the file's position, and the file shows
+// them only when the writer is closed: a run that ends before leaves it as
+// it was.
+
+class MagazineFiles {
+  constructor(directory) {
+    this.directory = directory;
+    this.handles = new Map();  // id -> {handle, name, position, writable}
+    this.nextId = 1;
+    this.lastError = '';
+    this.listedNames = [];
+    this.committed = new Set();  // names whose writes a close put in the file
+  }
+
+  failed(error) {
+    this.lastError = error && typeof error.name === 'string' ? error.name : 'Error';
+    return -1;
+  }
+
+  file(id) {
+    const f = this.handles.get(id);
+    if (f === undefined) throw new DOMException('not open', 'InvalidStateError');
+    return f;
+  }
+
+  // Never created: a name that is not there is NotFoundError, a directory
+  // TypeMismatchError. The run writes, so it must be allowed to.
+  async open(name) {
+    try {
+      const handle = await this.directory.getFileHandle(name);
+      if (typeof handle.queryPermission === 'function' &&
+          await handle.queryPermission({mode: 'readwrite'}) !== 'granted') {
+        throw new DOMException('writing to ' + name + ' is not allowed', 'NotAllowedError');
+      }
+      const id = this.nextId++;
+      this.handles.set(id, {handle, name: handle.name || name, position: 0, writable: null});
+      return id;
+    } catch (e) {
+      return this.failed(e);
+    }
+  }
+
+  seek(id, position) {
+    const f = this.handles.get(id);
+    if (f !== undefined) f.position = position;
+  }
+
+  async size(id) {
+    try {
+      return (await this.file(id).handle.getFile()).size;
+    } catch (e) {
+      return this.failed(e);
+    }
+  }
+
+  // Resolves to the bytes (fewer at the end of the file), or null.
+  async read(id, count) {
+    try {
+      const f = this.file(id);
+      const file = await f.handle.getFile();
+      const bytes = new Uint8Array(await file.slice(f.position, f.position + count).arrayBuffer());
+      f.position += bytes.length;
+      return bytes;
+    } catch (e) {
+      this.failed(e);
+      return null;
+    }
+  }
+
+  async write(id, bytes) {
+    try {
+      const f = this.file(id);
+      if (f.writable === null) f.writable = await f.handle.createWritable({keepExistingData: true});
+      // Past the end the file grows, the gap in zeros.
+      await f.writable.write({type: 'write', position: f.position, data: bytes});
+      f.position += bytes.length;
+      return bytes.length;
+    } catch (e) {
+      return this.failed(e);
+    }
+  }
+
+  // The file is released whatever happens.
+  async close(id) {
+    const f = this.handles.get(id);
+    if (f === undefined) return this.failed(new DOMException('not open', 'InvalidStateError'));
+    this.handles.delete(id);
+    if (f.writable === null) return 0;
+    try {
+      await f.writable.close();
+      this.committed.add(f.name);
+      return 0;
+    } catch (e) {
+      return this.failed(e);
+    }
+  }
+
+  // The end of a run: writers still open are dropped, and their files stay
+  // as they were.
+  async abandon() {
+    const left = [...this.handles.values()];
+    this.handles.clear();
+    for (const f of left) {
+      if (f.writable !== null) await f.writable.abort().catch(() => {});
+    }
+  }
+
+  // Every name in the directory, for a look-up without regard to case.
+  async list() {
+    try {
+      const names = [];
+      for await (const name of this.directory.keys()) names.push(name);
+      this.listedNames = names;
+      return names.length;
+    } catch (e) {
+      return this.failed(e);
+    }
+  }
+
+  listed(index) {
+    return this.listedNames[index];
+  }
+}
+
+// Copies of the reader's files, in memory, behind the same calls as a
+// folder's: where the browser cannot write into a folder, the run patches
+// these and the page offers the patched ones as downloads.
+class MemoryFileHandle {
+  constructor(name, bytes) {
+    this.kind = 'file';
+    this.name = name;
+    this.bytes = bytes;
+    this.modified = Date.now();
+  }
+  async getFile() {
+    return new File([this.bytes], this.name, {lastModified: this.modified});
+  }
+  async createWritable(options) {
+    return new MemoryWritable(this, options && options.keepExistingData ? this.bytes.slice() : new Uint8Array(0));
+  }
+  async queryPermission() {
+    return 'granted';
+  }
+}
+
+class MemoryWritable {
+  constructor(handle, bytes) {
+    this.handle = handle;
+    this.bytes = bytes;
+    this.length = bytes.length;
+  }
+  async write(chunk) {
+    const data = chunk.data instanceof Uint8Array ? chunk.data : new Uint8Array(chunk.data);
+    const end = chunk.position + data.length;
+    if (end > this.bytes.length) {
+      const grown = new Uint8Array(Math.max(end, this.bytes.length * 2));
+      grown.set(this.bytes.subarray(0, this.length));
+      this.bytes = grown;
+    }
+    this.bytes.set(data, chunk.position);
+    this.length = Math.max(this.length, end);
+  }
+  async close() {
+    this.handle.bytes = this.bytes.slice(0, this.length);
+    this.handle.modified = Date.now();
+  }
+  async abort() {}
+}
+
+class MemoryDirectory {
+  constructor(name) {
+    this.kind = 'directory';
+    this.name = name;
+    this.entries = new Map();
+  }
+  add(name, bytes) {
+    this.entries.set(name, new MemoryFileHandle(name, bytes));
+  }
+  async getFileHandle(name) {
+    const handle = this.entries.get(name);
+    if (handle === undefined) throw new DOMException(name + ' is not there', 'NotFoundError');
+    return handle;
+  }
+  async *keys() {
+    yield* this.entries.keys();
+  }
+}
+
+// A made-up magazine, as scripts/demo makes one: random bytes of the right
+// sizes (nobody has the real files), the magazine's files a little longer
+// than the ranges the fix rewrites.
+const kSampleFiles = [['DIR8.DAT', 901500], ['QUORVA8.EXE', 30000], ['FIXING.DAT', 135759]];
+
+function randomBytes(size) {
+  const bytes = new Uint8Array(size);
+  const kMostAtOnce = 65536;  // what getRandomValues fills in one call
+  for (let at = 0; at < size; at += kMostAtOnce) {
+    crypto.getRandomValues(bytes.subarray(at, Math.min(size, at + kMostAtOnce)));
+  }
+  return bytes;
+}
+
+// In the origin-private file system where the browser has one that can be
+// written, otherwise in memory. Made new each time.
+async function makeSampleMagazine() {
+  try {
+    const root = await navigator.storage.getDirectory();
+    await root.removeEntry('sample', {recursive: true}).catch(() => {});
+    const dir = await root.getDirectoryHandle('sample', {create: true});
+    for (const [name, size] of kSampleFiles) {
+      const writable = await (await dir.getFileHandle(name, {create: true})).createWritable();
+      await writable.write(randomBytes(size));
+      await writable.close();
+    }
+    return dir;
+  } catch (e) {
+    const dir = new MemoryDirectory('sample');
+    for (const [name, size] of kSampleFiles) dir.add(name, randomBytes(size));
+    return dir;
+  }
+}

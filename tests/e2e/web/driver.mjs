@@ -1,0 +1,447 @@
+// Drives the web page in headless Chromium (the system's /usr/bin/chromium)
+// for the suite: one process, one browser, for many runs. It serves the
+// page's directory from 127.0.0.1 as any static server would, and for each
+// command on standard input (one JSON object a line) answers on standard
+// output with lines the C++ suite reads, ending with "end".
+//
+//   node driver.mjs PAGE_DIR            prints "ready ORIGIN", then serves
+//
+// {"op": "run", "dir": D, ...}: copies the magazine directory D into the
+//   origin-private file system (files, and directories as directories; a
+//   file without write permission becomes one the browser refuses to let
+//   the page write), opens index.html?opfs=NAME, waits for the run's end,
+//   reads the screen, and copies the files back into D.
+//   Options: "fault": {"call", "nth", "error" | "cut"}; "breakAtStatement":
+//   N with "breakKey"; "holdForKey": {"call", "nth", "key"}, a real key then
+//   pressed while that call waits; "slowStatementsMs": each statement made
+//   that slow, and "pressAfterStatement": {"n", "key"}, a real key pressed
+//   once the page has drawn statement n.
+//   "again": N presses "Run again" N times after the run, each run on the
+//   same directory.
+// {"op": "sample"}: "Try it on a sample" (and "again"), then "sample NAME
+//   SIZE" for each file of the sample the page made; "fromDisk": the page
+//   opened as a file:// URL, not from the server.
+// {"op": "draw", "size": [COLS, ROWS], "cells": [[GLYPH, ATTR]...], "cursor":
+//   [COL, ROW]}: the page's screen drawn with these cells, no run.
+// {"op": "upload", "dir": D, "names": [...], "downloads": DL}: the page as
+//   a browser without a folder picker uses it: the files chosen in the
+//   page's file input, the run on copies, and each download it offers
+//   saved into DL.
+//
+// The answer: "exit-code N", "report TEXT" (or "none"), "status TEXT",
+// "statements N", "tones N", "flashes N", "call NAME N" for each kind of
+// file call the page made, "size COLS ROWS", "cursor COL ROW",
+// for each row "row N TEXT" (the row's text from #screen) and "colours N"
+// with a "FG/BG" pair (RRGGBB) a cell, read from a screenshot, and "blink N"
+// (0 or 1 a cell); "request URL" for every request the page made; "file
+// NAME changed" or "file NAME created" for what the run did to the
+// directory; "downloaded NAME PATH"; "fault TEXT" for whatever the page did
+// that it must not; then "end". A command the driver cannot carry out ends
+// with "error TEXT" before "end".
+import {mkdirSync, readdirSync, readFileSync, statSync, writeFileSync} from 'node:fs';
+import path from 'node:path';
+import readline from 'node:readline';
+import {fileURLToPath, pathToFileURL} from 'node:url';
+
+import puppeteer from 'puppeteer-core';
+
+import {decodePng} from './png.mjs';
+import {serve} from './static_server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const kTestPage = readFileSync(path.join(here, 'test_page.js'), 'utf8');
+const kRunTimeoutMs = 20000;
+const kViewport = {width: 1000, height: 1000};
+
+const pageDir = process.argv[2];
+if (!pageDir) {
+  console.error('usage: node driver.mjs PAGE_DIR');
+  process.exit(2);
+}
+
+const exchange = new Map();  // the magazine's files on their way in and out
+const {server, origin} = await serve(path.resolve(pageDir), exchange);
+// As root Chromium starts only without its sandbox.
+const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+const browser = await puppeteer.launch({
+  executablePath: process.env.QUORVA8_CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: [...args, '--no-first-run', '--disable-extensions', '--disable-background-networking'],
+  // Text drawn without smoothing: each pixel of a cell is its foreground or
+  // its background.
+  env: {...process.env, FONTCONFIG_FILE: path.join(here, 'fonts.conf')},
+});
+let runs = 0;
+
+function out(line) {
+  process.stdout.write(line.replace(/\n/g, ' ') + '\n');
+}
+
+// What the host directory holds, as the origin-private file system can.
+function readMagazine(dir) {
+  const entries = [];
+  for (const name of readdirSync(dir).sort()) {
+    const full = path.join(dir, name);
+    let info;
+    try {
+      info = statSync(full);  // a link as what it points at
+    } catch (e) {
+      continue;  // a dangling link: nothing is there
+    }
+    if (info.isDirectory()) {
+      entries.push({name, kind: 'directory'});
+    } else if (info.isFile()) {
+      entries.push({name, kind: 'file', data: readFileSync(full), refused: (info.mode & 0o222) === 0});
+    } else {
+      throw new Error(name + ' is neither a file nor a directory: the origin-private file system cannot hold it');
+    }
+  }
+  return entries;
+}
+
+async function fillStorage(page, name, entries) {
+  exchange.clear();
+  for (const entry of entries) if (entry.kind === 'file') exchange.set(entry.name, entry.data);
+  await page.evaluate(async (name, entries) => {
+    const root = await __suite.realRoot();
+    await root.removeEntry(name, {recursive: true}).catch(() => {});
+    const dir = await root.getDirectoryHandle(name, {create: true});
+    for (const entry of entries) {
+      if (entry.kind === 'directory') {
+        await dir.getDirectoryHandle(entry.name, {create: true});
+        continue;
+      }
+      const bytes = await (await fetch('/__suite/file/' + encodeURIComponent(entry.name))).arrayBuffer();
+      const writable = await (await dir.getFileHandle(entry.name, {create: true})).createWritable();
+      await writable.write(bytes);
+      await writable.close();
+    }
+  }, name, entries.map(({name, kind}) => ({name, kind})));
+}
+
+// What the directory holds after the run, its files' bytes posted back.
+async function readStorage(page, name) {
+  exchange.clear();
+  const found = await page.evaluate(async (name) => {
+    const root = await __suite.realRoot();
+    const dir = await root.getDirectoryHandle(name);
+    const found = [];
+    for await (const [entry, handle] of dir.entries()) {
+      found.push({name: entry, kind: handle.kind});
+      if (handle.kind !== 'file') continue;
+      await fetch('/__suite/file/' + encodeURIComponent(entry), {method: 'POST', body: await handle.getFile()});
+    }
+    await root.removeEntry(name, {recursive: true});
+    return found;
+  }, name);
+  for (const entry of found) if (entry.kind === 'file') entry.data = exchange.get(entry.name);
+  return found;
+}
+
+// The files back into the host directory: only those the run changed, and
+// any it made (it must make none).
+function writeBack(dir, before, after) {
+  const was = new Map(before.map((entry) => [entry.name, entry]));
+  for (const entry of after) {
+    const old = was.get(entry.name);
+    if (old === undefined) {
+      out('file ' + entry.name + ' created');
+      continue;
+    }
+    if (entry.kind !== 'file' || old.kind !== 'file' || entry.data.equals(old.data)) continue;
+    out('file ' + entry.name + ' changed');
+    writeFileSync(path.join(dir, entry.name), entry.data);
+  }
+  for (const old of before) {
+    if (!after.some((entry) => entry.name === old.name)) out('file ' + old.name + ' removed');
+  }
+}
+
+async function waitForEnd(page, runs = 1) {
+  await page.waitForFunction((runs) => __suite.exitCodeSets >= runs, {timeout: kRunTimeoutMs}, runs);
+}
+
+// "Run again", as often as asked, each after the run before has ended.
+async function runAgain(page, times) {
+  for (let i = 1; i <= times; ++i) {
+    await page.click('#run-again');
+    await waitForEnd(page, 1 + i);
+  }
+}
+
+// The screen as the page shows it: each row's text, each cell's place, and
+// then each cell's colours from a screenshot.
+async function readScreen(page) {
+  // A bell's flash seen to its end first: it is part of what the run showed.
+  await page.evaluate(() => Promise.all(
+      document.getElementById('flash').getAnimations().map((a) => a.finished.catch(() => {}))));
+  const shown = await page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    const rows = [...screen.children];
+    const cells = [];
+    const blink = [];
+    for (const row of rows) {
+      const marks = [];
+      for (const span of row.children) {
+        const box = span.getBoundingClientRect();
+        const blinking = getComputedStyle(span).animationName !== 'none';
+        const text = span.firstChild;
+        for (let i = 0; text !== null && i < text.length; ++i) {
+          const range = document.createRange();
+          range.setStart(text, i);
+          range.setEnd(text, i + 1);
+          const glyph = range.getBoundingClientRect();
+          cells.push([glyph.left, glyph.right, box.top, box.bottom]);
+          marks.push(blinking ? 1 : 0);
+        }
+      }
+      blink.push(marks.join(''));
+    }
+    const cursor = document.getElementById('cursor');
+    const box = cursor.getBoundingClientRect();
+    const style = getComputedStyle(cursor);
+    const whole = screen.getBoundingClientRect();
+    return {
+      texts: rows.map((row) => row.textContent),
+      cells,
+      blink,
+      cursor: [box.left, box.right, box.top, box.bottom],
+      cursorShown: style.display !== 'none' && box.width > 0 && box.height > 0,
+      screen: [whole.left, whole.top, whole.width, whole.height],
+      exitCode: screen.dataset.exitCode,
+      report: screen.dataset.report,
+      status: document.getElementById('status').textContent,
+      seen: {...__suite, realRoot: undefined},
+    };
+  });
+  // Two pictures, with nothing moving (no blink phase, no flash): one of the
+  // cells' backgrounds alone (the text and the cursor hidden), and one with
+  // every cell's foreground seen, a blank's too, as an underline across it.
+  const picture = async (css) => {
+    await page.evaluate((css) => {
+      const sheet = new CSSStyleSheet();
+      sheet.replaceSync('* { animation: none !important; transition: none !important; }' + css);
+      document.adoptedStyleSheets = [sheet];
+      return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    }, css);
+    const png = decodePng(await page.screenshot({type: 'png', clip, optimizeForSpeed: true}));
+    return {rgb: (x, y) => png.rgb(x - clip.x, y - clip.y)};
+  };
+  // Only the screen's part of the page, in whole pixels.
+  const [sx, sy, sw, sh] = shown.screen;
+  const clip = {x: Math.floor(sx), y: Math.floor(sy)};
+  clip.width = Math.ceil(sx + sw) - clip.x;
+  clip.height = Math.ceil(sy + sh) - clip.y;
+  const backgrounds = await picture('#screen span { color: transparent !important; } ' +
+                                    '#cursor { visibility: hidden !important; }');
+  const foregrounds = await picture('#screen span { text-decoration: underline 2px; ' +
+                                    'text-decoration-skip-ink: none; }');
+  await page.evaluate(() => { document.adoptedStyleSheets = []; });
+  const colours = [];
+  const faults = [];
+  const cols = shown.texts.length > 0 ? shown.texts[0].length : 0;
+  const hex = (rgb) => rgb.toString(16).toUpperCase().padStart(6, '0');
+  const place = (i) => `cell ${i % cols + 1},${Math.floor(i / cols) + 1}`;
+  shown.cells.forEach(([left, right, top, bottom], i) => {
+    // Inside the cell, clear of its edges, which may be shared.
+    const inside = [];
+    for (let y = Math.ceil(top) + 1; y < Math.floor(bottom) - 1; ++y) {
+      for (let x = Math.ceil(left) + 1; x < Math.floor(right) - 1; ++x) inside.push([x, y]);
+    }
+    const seenBack = new Set(inside.map(([x, y]) => backgrounds.rgb(x, y)));
+    const front = new Set(inside.map(([x, y]) => foregrounds.rgb(x, y)));
+    const background = [...seenBack][0];
+    front.delete(background);
+    if (seenBack.size !== 1 || front.size > 1) {
+      faults.push(place(i) + ' is not in two colours: background ' +
+                  [...seenBack].map(hex).join(' ') + ', the rest ' + [...front].slice(0, 4).map(hex).join(' '));
+      colours.push('?/?');
+      return;
+    }
+    // A foreground that is the background shows nothing else.
+    const foreground = front.size === 1 ? [...front][0] : background;
+    colours.push(hex(foreground) + '/' + hex(background));
+  });
+  const [cl, cr, ct, cb] = shown.cursor;
+  const cx = (cl + cr) / 2;
+  const cy = (ct + cb) / 2;
+  const at = shown.cells.findIndex(([l, r, t, b]) => cx >= l && cx < r && cy >= t && cy < b);
+  return {shown, colours, faults, cols, cursor: at < 0 ? null : [at % cols + 1, Math.floor(at / cols) + 1]};
+}
+
+function report(result, requests, runs = 1) {
+  const {shown, colours, faults, cols, cursor} = result;
+  out('exit-code ' + (shown.exitCode === undefined ? 'none' : shown.exitCode));
+  out('report ' + (shown.report === undefined ? 'none' : shown.report));
+  out('status ' + shown.status);
+  out('statements ' + shown.seen.statements);
+  out('tones ' + shown.seen.tones);
+  out('flashes ' + shown.seen.flashes);
+  for (const [call, n] of Object.entries(shown.seen.calls).sort()) out('call ' + call + ' ' + n);
+  out('size ' + cols + ' ' + shown.texts.length);
+  out('cursor ' + (cursor && shown.cursorShown ? cursor.join(' ') : 'none'));
+  shown.texts.forEach((text, i) => {
+    out('row ' + (i + 1) + ' ' + text);
+    out('colours ' + (i + 1) + ' ' + colours.slice(i * cols, (i + 1) * cols).join(' '));
+    out('blink ' + (i + 1) + ' ' + shown.blink[i]);
+  });
+  for (const url of requests) out('request ' + url);
+  for (const fault of [...faults, ...shown.seen.faults]) out('fault ' + fault);
+  if (shown.seen.exitCodeSets !== runs) {
+    out('fault data-exit-code was set ' + shown.seen.exitCodeSets + ' times in ' + runs + ' runs');
+  }
+  if (shown.seen.endRows !== null && shown.seen.endRows.join('\n') !== shown.texts.join('\n')) {
+    out('fault the screen changed after data-exit-code appeared');
+  }
+  if (shown.report !== undefined && !shown.seen.reportBeforeExitCode) {
+    out('fault data-report came after data-exit-code');
+  }
+}
+
+// One page for every run, in a browser context of the driver's own: each
+// run's options go in as the script for its next documents, and what the
+// page asks for and throws is seen from its navigation on.
+let shared = null;
+let onReached = null;  // what the page's "__suiteReached(n)" does, for this run
+async function withPage(options, work) {
+  if (shared === null) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport(kViewport);
+    await page.exposeFunction('__suiteReached', (n) => onReached && onReached(n));
+    shared = {context, page, script: null, requests: [], errors: []};
+    page.on('request', (request) => shared.requests.push(request.url()));
+    page.on('pageerror', (error) => shared.errors.push(error.message));
+  }
+  const {context, page} = shared;
+  if (shared.script !== null) await page.removeScriptToEvaluateOnNewDocument(shared.script);
+  shared.script = (await page.evaluateOnNewDocument(
+      `globalThis.__suiteOptions = ${JSON.stringify(options)};\n${kTestPage}`)).identifier;
+  shared.requests.length = 0;
+  shared.errors.length = 0;
+  await work(page, context, shared.requests);
+  for (const error of shared.errors) out('fault the page threw: ' + error);
+}
+
+async function pressBreak(page, key) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press(key === 'Pause' ? 'Pause' : 'KeyC');
+  await page.keyboard.up('Control');
+}
+
+async function run(command) {
+  const entries = readMagazine(command.dir);
+  const name = 'magazine-' + ++runs;
+  const refused = entries.filter((entry) => entry.refused).map((entry) => entry.name);
+  await withPage({...command, refused}, async (page, context, requests) => {
+    await page.goto(origin + '/__suite/blank.html');
+    await fillStorage(page, name, entries);
+    requests.length = 0;
+    // The page says it has drawn the statement; the keys go in from here,
+    // as the browser's own input, while the run goes on.
+    let pressed = Promise.resolve();
+    onReached = (n) => {
+      if (command.pressAfterStatement && n === command.pressAfterStatement.n) {
+        pressed = pressBreak(page, command.pressAfterStatement.key);
+      }
+    };
+    await page.goto(origin + '/index.html?opfs=' + encodeURIComponent(name));
+    if (command.holdForKey) {
+      await page.waitForFunction(() => __suite.holding, {timeout: kRunTimeoutMs});
+      await pressBreak(page, command.holdForKey.key);
+    }
+    await waitForEnd(page);
+    await pressed;
+    onReached = null;
+    await runAgain(page, command.again || 0);
+    report(await readScreen(page), [...requests], 1 + (command.again || 0));
+    writeBack(command.dir, entries, await readStorage(page, name));
+  });
+}
+
+async function upload(command) {
+  mkdirSync(command.downloads, {recursive: true});
+  await withPage({}, async (page, context, requests) => {
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {
+      behavior: 'allow', downloadPath: command.downloads, eventsEnabled: true,
+      browserContextId: context.id,
+    });
+    const started = new Map();
+    const done = [];
+    cdp.on('Browser.downloadWillBegin', (e) => started.set(e.guid, e.suggestedFilename));
+    cdp.on('Browser.downloadProgress', (e) => {
+      if (e.state === 'completed') done.push(started.get(e.guid));
+    });
+    await page.goto(origin + '/index.html');
+    const input = await page.$('#pick-files');
+    await input.uploadFile(...command.names.map((name) => path.join(command.dir, name)));
+    await waitForEnd(page);
+    report(await readScreen(page), requests);
+    const links = await page.$$('#downloads a');
+    for (const link of links) await link.click();
+    const deadline = Date.now() + kRunTimeoutMs;
+    while (done.length < links.length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+    for (const file of done.sort()) out('downloaded ' + file + ' ' + path.join(command.downloads, file));
+    await cdp.detach();
+  });
+}
+
+// The page as a new reader meets it: "Try it on a sample", then the sample's
+// files (made by the page) read back.
+async function sample(command) {
+  await withPage({}, async (page, context, requests) => {
+    // Opened from the disk, as a reader opens a page saved beside the
+    // magazine, or from the server.
+    const start = command.fromDisk ? pathToFileURL(path.resolve(pageDir, 'index.html')).href : origin + '/index.html';
+    await page.goto(start);
+    await page.click('#try-sample');
+    await waitForEnd(page);
+    await runAgain(page, command.again || 0);
+    report(await readScreen(page), [...requests], 1 + (command.again || 0));
+    const files = await readStorage(page, 'sample').catch(() => []);
+    for (const file of files) out('sample ' + file.name + ' ' + (file.data ? file.data.length : 0));
+  });
+}
+
+// The page's screen alone, drawn with the cells given (no run): for every
+// attribute byte in its colours and blink.
+async function draw(command) {
+  await withPage({}, async (page, context, requests) => {
+    await page.goto(origin + '/index.html');
+    await page.evaluate((command) => {
+      const view = new ScreenView(document.getElementById('screen'), document.getElementById('cursor'),
+                                  document.getElementById('flash'));
+      const [cols, rows] = command.size;
+      view.reset(cols, rows, 0x07);
+      for (let row = 0; row < rows; ++row) {
+        const cells = command.cells.slice(row * cols, (row + 1) * cols);
+        view.showRow(row + 1, Uint16Array.from(cells, ([glyph]) => glyph), Uint8Array.from(cells, ([, attr]) => attr));
+      }
+      const [col, row] = command.cursor;
+      view.showCursor(col, row, command.cells[(row - 1) * cols + col - 1][1]);
+    }, command);
+    report(await readScreen(page), [...requests], 0);
+  });
+}
+
+out('ready ' + origin);
+const lines = readline.createInterface({input: process.stdin});
+for await (const line of lines) {
+  if (line.trim() === '') continue;
+  let command;
+  try {
+    command = JSON.parse(line);
+    if (command.op === 'quit') break;
+    if (command.op === 'run') await run(command);
+    else if (command.op === 'upload') await upload(command);
+    else if (command.op === 'sample') await sample(command);
+    else if (command.op === 'draw') await draw(command);
+    else throw new Error('no such command: ' + command.op);
+  } catch (e) {
+    out('error ' + (e && e.stack ? e.stack : String(e)));
+  }
+  out('end');
+}
+await browser.close();
+server.close();
