@@ -124,7 +124,7 @@ _library_title() {
     libstdc++) echo "libstdc++, the GNU C++ Library, from GCC" ;;
     libgcc) echo "libgcc, GCC's low-level run-time library, and GCC's start files" ;;
     mingw-w64) echo "mingw-w64: the C run-time start-up and library, winpthreads and the import libraries of Windows' DLLs" ;;
-    emscripten) echo "emscripten's system libraries: musl (the C library), libc++ and libc++abi (the C++ library), compiler-rt, and its JavaScript run-time" ;;
+    emscripten) echo "emscripten's system libraries: musl (the C library), libc++ and libc++abi (the C++ library), compiler-rt, emmalloc; and its JavaScript run-time" ;;
   esac
 }
 
@@ -186,12 +186,12 @@ names the terms of every file.
 EOF
       ;;
     emscripten) cat <<'EOF'
-Licence: emscripten's own code under the MIT (Expat) licence or the
-University of Illinois/NCSA licence, as one chooses; musl under the MIT
-licence; libc++, libc++abi and compiler-rt under the Apache License 2.0
-with the LLVM exceptions; dlmalloc in the public domain. Debian's
-copyright file below names the terms of every file; the Apache License's
-full text follows it.
+Licence: emscripten's own code (emmalloc and the JavaScript run-time among
+it) under the MIT (Expat) licence or the University of Illinois/NCSA
+licence, as one chooses; musl under the MIT licence; libc++, libc++abi
+and compiler-rt under the Apache License 2.0 with the LLVM exceptions.
+Debian's copyright file below names the terms of every file; the Apache
+License's full text follows it.
 EOF
       ;;
   esac

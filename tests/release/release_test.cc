@@ -374,6 +374,25 @@ void ExpectNoticeOfLibraries(const std::string& notice, const std::string& progr
   EXPECT_FALSE(Contains(notice.substr(0, notice.find("=====")), "@")) << "a placeholder left in the notice";
 }
 
+// The page's notice: the program links emscripten's C library, C++
+// library and compiler run-time, all of Debian's emscripten package, at the
+// version installed here.
+void ExpectNoticeOfEmscripten(const std::string& notice) {
+  const std::string libraries = Trimmed(Shell("em-config CACHE").text) + "/sysroot/lib/wasm32-emscripten/";
+  const Package p = PackageOf(libraries + "libcompiler_rt.a");
+  EXPECT_EQ(p.name, "emscripten");
+  EXPECT_TRUE(Contains(notice, "Debian package: emscripten " + p.version + " (")) << notice.substr(0, 2000);
+  EXPECT_TRUE(Contains(notice, "apt-get source " + p.source + "=" + p.sourceVersion + "\n"));
+  for (const char* library : {"libc", "libc++", "libc++abi", "libcompiler_rt"}) {
+    EXPECT_TRUE(std::regex_search(notice.substr(0, notice.find("=====")),
+                                  std::regex(std::string("[\\s,]") + std::regex_replace(library, std::regex("\\+"), "\\+") +
+                                             "(-[a-z]+)*\\.a[,\n]")))
+        << "the notice does not name " << library << "'s archive";
+  }
+  EXPECT_TRUE(Contains(notice, ReadFileBytes("/usr/share/doc/emscripten/copyright")));
+  EXPECT_TRUE(Contains(notice, ReadFileBytes("/usr/share/common-licenses/Apache-2.0")));
+}
+
 // The exit codes the program's help gives, and those a read-me lists:
 // the first word of each line of a list of codes, "150+" as it stands.
 std::set<std::string> ListedCodes(const std::string& text) {
@@ -642,6 +661,11 @@ TEST(Release, BuildinfoNamesTheToolchainsInstalledHere) {
     for (const char* library : kWindowsLibraries) {
       EXPECT_TRUE(Lists(*p, "Linked", Versioned(PackageOfLinked(kMingwCompiler, library)))) << library;
     }
+  }
+  if (const Paragraph* p = paragraphOf(WebZipName())) {
+    EXPECT_TRUE(Lists(*p, "Compiler", Versioned(PackageOfCommand("em++"))));
+    EXPECT_TRUE(Lists(*p, "Compiler", Versioned(PackageOfCommand("wasm-opt"))));
+    EXPECT_TRUE(Lists(*p, "Linked", Versioned(PackageOfCommand("em++")))) << "emscripten's libraries";
   }
   if (Release::hasDos) {
     if (const Paragraph* p = paragraphOf(ZipName(kZips[1]))) {
@@ -988,13 +1012,15 @@ TEST(Release, DosReadmeAsksForTheMemoryMeasured) {
 }
 
 // The web page's zip: the page's files as scripts/build-web made them, beside
-// a read-me in CR LF, every entry dated at the commit.
-TEST(Release, WebZipHoldsThePageAndReadme) {
+// its read-me, the licence, the notice and the changes in CR LF, every entry
+// dated at the commit.
+TEST(Release, WebZipHoldsThePageReadmeLicenceNoticeAndChanges) {
   const std::string zip = Release::distA + "/" + WebZipName();
   const std::string page = Release::cloneA + "/build-web";
   std::set<std::string> want = Listing(page);
   ASSERT_TRUE(want.count("index.html")) << "no page in " << page;
-  want.insert("README.txt");
+  const std::set<std::string> texts = {"README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "CHANGES.txt"};
+  want.insert(texts.begin(), texts.end());
   const Output list = Shell("unzip -Z1 " + Quote(zip));
   ASSERT_EQ(list.status, 0);
   const std::vector<std::string> names = Lines(list.text);
@@ -1010,13 +1036,19 @@ TEST(Release, WebZipHoldsThePageAndReadme) {
   for (const std::string& name : Listing(page)) {
     EXPECT_TRUE(ReadFileBytes(dir + "/" + name) == ReadFileBytes(page + "/" + name)) << name;
   }
-  const std::string readme = ReadFileBytes(dir + "/README.txt");
-  ASSERT_FALSE(readme.empty());
-  for (size_t at = readme.find('\n'); at != std::string::npos; at = readme.find('\n', at + 1)) {
-    ASSERT_TRUE(at > 0 && readme[at - 1] == '\r') << "a line end without CR at byte " << at;
+  std::map<std::string, std::string> text;
+  for (const std::string& name : texts) {
+    text[name] = FromCrLf(ReadFileBytes(dir + "/" + name), name);
+    ASSERT_FALSE(text[name].empty()) << name;
   }
+  const std::string& readme = text["README.txt"];
   EXPECT_NE(FirstLine(readme).find(kVersion), std::string::npos) << FirstLine(readme);
   EXPECT_NE(readme.find("index.html"), std::string::npos) << "the read-me does not name the page";
+  EXPECT_FALSE(Contains(readme, "@")) << "a placeholder left in the read-me";
+  EXPECT_TRUE(text["LICENSE.txt"] == ReadFileBytes(Release::cloneA + "/LICENSE"));
+  ExpectChangesOfThisVersion(text["CHANGES.txt"], WebZipName() + "'s CHANGES.txt");
+  // emscripten's libraries, by files its link takes for the page.
+  ExpectNoticeOfEmscripten(text["THIRD-PARTY-NOTICES.txt"]);
 }
 
 }  // namespace
