@@ -261,8 +261,9 @@ third_party_notices() {  # version, program, licence file, file...
   local lines
   lines=$(_linked_packages "$@") || return 1
   printf 'quorva8-fix %s: the third-party notices of %s\n\n' "$version" "$program"
+  # The paragraphs name the program: filled again to the width of the rest.
   if [ -z "$lines" ]; then
-    cat <<EOF
+    fmt -w 76 <<EOF
 $program holds no code of any library: no C or C++ library is linked into
 it. Its start-up, its memory routines and its calls to the system are
 quorva8-fix's own, under the MIT licence in $licence. There is nothing
@@ -270,7 +271,7 @@ else to name here.
 EOF
     return
   fi
-  cat <<EOF
+  fmt -w 76 <<EOF
 quorva8-fix's own code is under the MIT licence ($licence). The program,
 $program, also holds code of the libraries below, linked into it when it
 was built. Each is named with the Debian package it came from, its
