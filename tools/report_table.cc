@@ -105,7 +105,10 @@ int main(int argc, char** argv) {
         return Fail("no table markers in the README");
       }
       const size_t from = begin + sizeof kBegin - 1;
-      const std::string wanted = "\n" + Markdown(ReadRows(argv[3]));
+      // Built up rather than "\n" + ...: g++ 12 at -O3 warns falsely of an
+      // overlapping copy in that operator+.
+      std::string wanted = "\n";
+      wanted += Markdown(ReadRows(argv[3]));
       if (readme.compare(from, end - from, wanted) == 0) return 0;
       if (argc == 5) return Fail("the README's table differs from the .tsv: run scripts/docs");
       std::string updated = readme;

@@ -1003,9 +1003,9 @@ INSTANTIATE_TEST_SUITE_P(Release, ZipDownload, testing::ValuesIn(kZips),
 TEST(Release, DosReadmeAsksForTheMemoryMeasured) {
   if (!Release::hasDos) GTEST_SKIP() << "no DOS program in this tree yet";
   std::smatch figure;
-  const std::string readme = ReadFileBytes(Release::cloneA + "/README.md");
-  ASSERT_TRUE(std::regex_search(readme, figure, std::regex("\n\\| memory \\|[^\n]*\\| [0-9,]+ paragraphs, ([0-9,]+) bytes \\|")))
-      << "no memory figure in the README's DOS figures";
+  const std::string figures = ReadFileBytes(Release::cloneA + "/docs/dos.md");
+  ASSERT_TRUE(std::regex_search(figures, figure, std::regex("\n\\| memory \\|[^\n]*\\| [0-9,]+ paragraphs, ([0-9,]+) bytes \\|")))
+      << "no memory figure in docs/dos.md's DOS figures";
   const std::string dos = FromCrLf(Shell("unzip -p " + Quote(Release::distA + "/" + ZipName(kZips[1])) + " README.TXT").text,
                                    "README.TXT");
   EXPECT_TRUE(Contains(dos, figure[1])) << "README.TXT does not ask for " << figure[1] << " bytes:\n" << dos;
