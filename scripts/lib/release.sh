@@ -164,9 +164,10 @@ go with the program: Debian's copyright file for the package, below, holds
 them all, and the LGPL's full text follows it.
 Relinking: the program is linked statically with glibc, and the LGPL lets
 you relink it with a changed glibc. All of quorva8-fix's own source is
-under the MIT licence and is the commit that BUILDINFO (beside the
-downloads of this release) names: build it with a toolchain that holds
-your glibc and the result is the same program over your library.
+under the MIT licence, in the release's source archive beside its downloads
+(quorva8-fix-VERSION-source.tar.gz: the commit that BUILDINFO names): build
+it with a toolchain that holds your glibc and the result is the same
+program over your library.
 EOF
       ;;
     libstdc++ | libgcc) cat <<'EOF'
@@ -307,7 +308,7 @@ EOF
       fi
       printf '    apt-get source %s=%s\n' "$src" "$srcver"
       printf '    %s\n' "$(_snapshot_url "$src" "$srcver")"
-      _library_terms "$kind"
+      _library_terms "$kind" | sed "s/quorva8-fix-VERSION-source/quorva8-fix-$version-source/"
       copyrights+=("${p%%:*}")
       local t
       for t in $(_library_licence_texts "$kind"); do

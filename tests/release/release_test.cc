@@ -273,6 +273,7 @@ void PrintTo(const Zip& z, std::ostream* os) { *os << z.system; }
 std::string ZipName(const Zip& z) { return std::string(kName) + "-" + kVersion + "-" + z.system + ".zip"; }
 
 std::string WebZipName() { return std::string(kName) + "-" + kVersion + "-web.zip"; }
+std::string SourceName() { return std::string(kName) + "-" + kVersion + "-source.tar.gz"; }
 
 std::set<std::string> Listing(const std::string& dir) {
   std::set<std::string> names;
@@ -466,6 +467,7 @@ TEST(Release, DistHoldsEveryDownloadAndItsSums) {
     if (!z.dos || Release::hasDos) want.insert(ZipName(z));
   }
   want.insert(WebZipName());
+  want.insert(SourceName());
   EXPECT_EQ(Listing(Release::distA), want);
   // Every file but the sums themselves is in the sums, once.
   std::set<std::string> summed;
@@ -559,7 +561,10 @@ TEST(Release, ReadmeSaysExactlyWhatEachDownloadHolds) {
   for (const ReadmeDownload& row : rows) {
     EXPECT_TRUE(named.insert(row.file).second) << row.file << " has two rows";
     if (!fs::exists(Release::distA + "/" + row.file)) continue;  // said below
-    if (IsArchive(row.file)) {
+    if (row.file == SourceName()) {
+      // "every file of the release's commit": the clone's, under the folder.
+      EXPECT_EQ(row.holds, std::set<std::string>{}) << "the source's row names its folder alone";
+    } else if (IsArchive(row.file)) {
       EXPECT_EQ(ArchiveFiles(Release::distA + "/" + row.file), row.holds) << "what " << row.file << " holds";
     }
   }
@@ -1014,6 +1019,32 @@ TEST(Release, DosReadmeAsksForTheMemoryMeasured) {
 // The web page's zip: the page's files as scripts/build-web made them, beside
 // its read-me, the licence, the notice and the changes in CR LF, every entry
 // dated at the commit.
+// The source archive is the commit: every file git holds, byte for byte,
+// under the release's folder, and nothing else; and the Linux notices point
+// to it for the relinking they offer.
+TEST(Release, SourceArchiveIsTheCommit) {
+  const std::string folder = std::string(kName) + "-" + kVersion + "/";
+  std::set<std::string> want;
+  for (const std::string& file : Lines(Shell("git -C " + Quote(Release::cloneA) + " ls-files").text)) {
+    if (!file.empty()) want.insert(folder + file);
+  }
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(ArchiveFiles(Release::distA + "/" + SourceName()), want);
+  const std::string unpacked = Release::work + "/unpack-source";
+  fs::create_directories(unpacked);
+  ASSERT_EQ(Shell("tar -xzf " + Quote(Release::distA + "/" + SourceName()) + " -C " + Quote(unpacked)).status, 0);
+  for (const std::string& file : want) {
+    EXPECT_TRUE(ReadFileBytes(unpacked + "/" + file) ==
+                ReadFileBytes(Release::cloneA + "/" + file.substr(folder.size())))
+        << file << " is not the commit's";
+  }
+  const Linux& l = kLinux[0];
+  const std::string notice =
+      Shell("tar -xzOf " + Quote(Release::distA + "/" + TarName(l) + ".tar.gz") + " " +
+            Quote(TarName(l) + "/THIRD-PARTY-NOTICES")).text;
+  EXPECT_TRUE(Contains(notice, SourceName())) << "the notice does not name the source archive";
+}
+
 TEST(Release, WebZipHoldsThePageReadmeLicenceNoticeAndChanges) {
   const std::string zip = Release::distA + "/" + WebZipName();
   const std::string page = Release::cloneA + "/build-web";
