@@ -39,42 +39,63 @@ Outcome Named(const std::string& name) {
   return {};
 }
 
-struct ClosedCase {
+// What a parent may hand the run as its standard descriptors: some closed
+// (`2>&-`, a daemon), or pipes whose reader has gone (`| head -1`).
+struct HandedCase {
   std::string name;
   std::vector<int> closed;
+  std::vector<int> broken;
   Terminal terminal;
   std::string outcome;  // a row of the outcome table
 };
 
-void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HandedCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<ClosedCase> ClosedCases() {
-  const std::pair<const char*, std::vector<int>> sets[] = {
-      {"StderrClosed", {STDERR_FILENO}},
-      {"StdoutClosed", {STDOUT_FILENO}},
-      {"AllThreeClosed", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+std::vector<HandedCase> HandedCases() {
+  struct Set {
+    const char* name;
+    std::vector<int> closed;
+    std::vector<int> broken;
+    std::vector<Terminal> terminals;
+  };
+  const std::vector<Terminal> both = {Terminal::kPty, Terminal::kNone};
+  const Set sets[] = {
+      {"StderrClosed", {STDERR_FILENO}, {}, both},
+      {"StdoutClosed", {STDOUT_FILENO}, {}, both},
+      {"AllThreeClosed", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}, {}, both},
+      // Each pipe where the run writes to it: the screen's lines go to
+      // standard error only without a terminal; the report to standard output.
+      {"StderrBroken", {}, {STDERR_FILENO}, {Terminal::kNone}},
+      {"StdoutBroken", {}, {STDOUT_FILENO}, both},
+      {"BothBroken", {}, {STDOUT_FILENO, STDERR_FILENO}, {Terminal::kNone}},
   };
   // A normal run, the wrong directory, a report before anything is written,
   // and a report with FIXING.DAT and DIR8.DAT open.
-  const char* outcomes[] = {"AllPresent", "MissingInfo", "PatchOneByteShort", "MissingProgram"};
-  std::vector<ClosedCase> cases;
-  for (const auto& [setName, fds] : sets) {
-    for (Terminal t : {Terminal::kPty, Terminal::kNone}) {
+  const char* outcomes[] = {"AllPresent", "MissingInfo", "PatchOneByteShort", "MissingProgram",
+                            "MissingPatch"};
+  std::vector<HandedCase> cases;
+  for (const Set& s : sets) {
+    for (Terminal t : s.terminals) {
       for (const char* o : outcomes) {
-        cases.push_back({std::string(setName) + (t == Terminal::kPty ? "Terminal" : "NoTerminal") + o,
-                         fds, t, o});
+        cases.push_back({std::string(t == Terminal::kPty ? "Terminal" : "NoTerminal") + s.name + o,
+                         s.closed, s.broken, t, o});
       }
     }
   }
   return cases;
 }
 
-class ClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
+bool Holds(const std::vector<int>& fds, int fd) { return std::count(fds.begin(), fds.end(), fd) > 0; }
+
+class HandedDescriptors : public testing::TestWithParam<HandedCase> {};
 
 // No file of the run may take a closed descriptor's number: the screen's
-// lines and the report must go nowhere, never into the magazine.
-TEST_P(ClosedDescriptors, NothingWrittenIntoTheFiles) {
-  const ClosedCase& c = GetParam();
+// lines and the report must go nowhere, never into the magazine. Once a
+// pipe's reader has gone, what would go to it is lost, and nothing else: the
+// whole job is done, the exit code is the run's, and the report still
+// reaches a standard output that is read.
+TEST_P(HandedDescriptors, NothingWrittenIntoTheFilesAndTheJobDone) {
+  const HandedCase& c = GetParam();
   const Outcome o = Named(c.outcome);
   const PreparedRun prepared(o);
 
@@ -84,71 +105,6 @@ TEST_P(ClosedDescriptors, NothingWrittenIntoTheFiles) {
   options.terminal = c.terminal;
   options.stdoutTo = Stdout::kPipe;
   options.closed = c.closed;
-  const RunResult run = RunProgram(options);
-
-  ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, o.exitCode);
-  EXPECT_EQ(CheckFiles(o, prepared.dir, prepared.before), "");
-  const bool report = IsReportLine(o.lastLine);
-  const bool stdoutClosed = std::count(c.closed.begin(), c.closed.end(), STDOUT_FILENO) > 0;
-  EXPECT_EQ(run.out, report && !stdoutClosed ? o.lastLine + kReportEnd : "");
-  if (c.terminal == Terminal::kPty) {
-    // The report goes to standard output, not to the screen.
-    EXPECT_TRUE(ScreenMatches(EndScreen(o.lastLine, ReportTo::kElsewhere), run.screen));
-    EXPECT_TRUE(run.echoAfter);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Start, ClosedDescriptors, testing::ValuesIn(ClosedCases()),
-                         [](const auto& info) { return info.param.name; });
-
-struct BrokenPipeCase {
-  std::string name;
-  std::vector<int> broken;
-  Terminal terminal;
-  std::string outcome;
-};
-
-void PrintTo(const BrokenPipeCase& c, std::ostream* os) { *os << c.name; }
-
-// Each pipe where the run writes to it: the screen's lines go to standard
-// error only without a terminal; the report goes to standard output.
-std::vector<BrokenPipeCase> BrokenPipeCases() {
-  struct Set {
-    const char* name;
-    std::vector<int> fds;
-    Terminal terminal;
-  };
-  const Set sets[] = {
-      {"NoTerminalStderrBroken", {STDERR_FILENO}, Terminal::kNone},
-      {"NoTerminalStdoutBroken", {STDOUT_FILENO}, Terminal::kNone},
-      {"NoTerminalBothBroken", {STDOUT_FILENO, STDERR_FILENO}, Terminal::kNone},
-      {"TerminalStdoutBroken", {STDOUT_FILENO}, Terminal::kPty},
-  };
-  const char* outcomes[] = {"AllPresent", "MissingInfo", "MissingPatch", "MissingProgram"};
-  std::vector<BrokenPipeCase> cases;
-  for (const Set& s : sets) {
-    for (const char* o : outcomes) cases.push_back({std::string(s.name) + o, s.fds, s.terminal, o});
-  }
-  return cases;
-}
-
-class BrokenPipe : public testing::TestWithParam<BrokenPipeCase> {};
-
-// `quorva8-fix 2>&1 | head -1` and the like: once the reader has gone, what
-// would go to it is lost, and nothing else. The whole job is done, the exit
-// code is the run's, and the report still reaches a standard output that
-// is read.
-TEST_P(BrokenPipe, WholeJobDoneAndTheExitCodeKept) {
-  const BrokenPipeCase& c = GetParam();
-  const Outcome o = Named(c.outcome);
-  const PreparedRun prepared(o);
-
-  RunOptions options;
-  options.dir = prepared.dir.path;
-  options.asNobody = prepared.asNobody;
-  options.terminal = c.terminal;
-  options.stdoutTo = Stdout::kPipe;
   options.brokenPipes = c.broken;
   const RunResult run = RunProgram(options);
 
@@ -157,15 +113,16 @@ TEST_P(BrokenPipe, WholeJobDoneAndTheExitCodeKept) {
   EXPECT_EQ(run.exitCode, o.exitCode);
   EXPECT_EQ(CheckFiles(o, prepared.dir, prepared.before), "");
   const bool report = IsReportLine(o.lastLine);
-  const bool stdoutBroken = std::count(c.broken.begin(), c.broken.end(), STDOUT_FILENO) > 0;
-  EXPECT_EQ(run.out, report && !stdoutBroken ? o.lastLine + kReportEnd : "");
+  const bool stdoutLost = Holds(c.closed, STDOUT_FILENO) || Holds(c.broken, STDOUT_FILENO);
+  EXPECT_EQ(run.out, report && !stdoutLost ? o.lastLine + kReportEnd : "");
   if (c.terminal == Terminal::kPty) {
+    // The report goes to standard output, not to the screen.
     EXPECT_TRUE(ScreenMatches(EndScreen(o.lastLine, ReportTo::kElsewhere), run.screen));
     EXPECT_TRUE(run.echoAfter);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Start, BrokenPipe, testing::ValuesIn(BrokenPipeCases()),
+INSTANTIATE_TEST_SUITE_P(Start, HandedDescriptors, testing::ValuesIn(HandedCases()),
                          [](const auto& info) { return info.param.name; });
 
 // A signal the parent set to be ignored stays ignored: delivered in the
