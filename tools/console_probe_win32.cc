@@ -32,7 +32,8 @@
 // A program that ends without showing PROMPT gets the dump of its last screen
 // and "prompt 0". Then "exit N". Keys: x (the letter, down and up), shift (the
 // Shift key alone), release (only the letter's key-up), ctrl-c (Ctrl held and
-// C, as typed), close (the console's host process ended: the console goes).
+// C, as typed). (The window cannot be closed: wine ends a console's processes
+// itself, with exit code 0, when its host goes.)
 // --stdin FILE, --stdin-pipe: standard input is that file, or a pipe the probe
 //   keeps open and never writes; standard output and error are the console.
 // --type-ahead: a key pressed in the console before the program has drawn
@@ -40,7 +41,6 @@
 // --ctrl-c: as above, through the console's input.
 // --limit: 30 seconds unless given.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -254,26 +254,6 @@ bool Press(HANDLE in, const std::string& key) {
          written == records.size();
 }
 
-// The console's host: the process wine starts for a new console, a child of
-// the program. Ending it is the nearest there is to closing the window.
-bool CloseConsole(DWORD program) {
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  bool closed = false;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ParentProcessID != program || lstrcmpiW(entry.szExeFile, L"conhost.exe") != 0) continue;
-    const HANDLE host = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
-    if (host != nullptr) {
-      closed = TerminateProcess(host, 1) != 0;
-      CloseHandle(host);
-    }
-  }
-  CloseHandle(snapshot);
-  return closed;
-}
-
 void SendBreak(HANDLE thread, HANDLE in) {
   Hold(thread);
   Press(in, "ctrl-c");
@@ -371,8 +351,7 @@ int RunOwnConsole(const Options& o) {
   const std::vector<std::string> keys = o.keys.empty() ? std::vector<std::string>{"x"} : o.keys;
   for (size_t i = 0; i < keys.size(); ++i) {
     const bool last = i + 1 == keys.size();
-    const bool sent = keys[i] == "close" ? CloseConsole(child.dwProcessId) : Press(in, keys[i]);
-    if (!sent) report += "console-probe: cannot press " + keys[i] + "\n";
+    if (!Press(in, keys[i])) report += "console-probe: cannot press " + keys[i] + "\n";
     const bool running = Running(child.hProcess, last ? o.limitMs : 300);
     report += "after " + keys[i] + " running " + std::to_string(running) + "\n";
   }
@@ -509,7 +488,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   const bool sharedOnly = o.startAttr >= 0 || o.cursorCol > 0 || o.scrolled > 0;
   if (o.ownConsole ? sharedOnly : ownOnly) return false;
   for (const std::string& key : o.keys) {
-    if (key != "close" && KeyRecords(key).empty()) return false;
+    if (KeyRecords(key).empty()) return false;
   }
   if (o.ownConsole && o.limitMs == INFINITE) o.limitMs = 30 * 1000;
   return true;
