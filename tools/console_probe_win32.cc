@@ -205,7 +205,9 @@ bool WindowShows(HANDLE out, const std::wstring& text) {
   return false;
 }
 
-bool Running(HANDLE process, DWORD ms = 0) { return WaitForSingleObject(process, ms) == WAIT_TIMEOUT; }
+bool Running(HANDLE process, DWORD ms = 0) {
+  return WaitForSingleObject(process, ms) == WAIT_TIMEOUT;
+}
 
 // Holding the thread is asynchronous; reading its context waits until it holds.
 void Hold(HANDLE thread) {
@@ -231,7 +233,8 @@ INPUT_RECORD KeyRecord(bool down, WORD key, WORD scan, wchar_t ch, DWORD state) 
 // probe does not know.
 std::vector<INPUT_RECORD> KeyRecords(const std::string& key) {
   constexpr WORD kScanX = 0x2D, kScanC = 0x2E, kScanShift = 0x2A, kScanCtrl = 0x1D;
-  if (key == "x") return {KeyRecord(true, 'X', kScanX, L'x', 0), KeyRecord(false, 'X', kScanX, L'x', 0)};
+  if (key == "x")
+    return {KeyRecord(true, 'X', kScanX, L'x', 0), KeyRecord(false, 'X', kScanX, L'x', 0)};
   if (key == "release") return {KeyRecord(false, 'X', kScanX, L'x', 0)};
   if (key == "shift") {
     return {KeyRecord(true, VK_SHIFT, kScanShift, 0, SHIFT_PRESSED),
@@ -270,8 +273,8 @@ bool ReachConsole(const PROCESS_INFORMATION& child, HANDLE& out, HANDLE& in, boo
     if (AttachConsole(child.dwProcessId)) {
       // Opened while attached, these stay the console's after detaching;
       // the input keeps it readable after the program has ended.
-      out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        nullptr, OPEN_EXISTING, 0, nullptr);
+      out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
       in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_EXISTING, 0, nullptr);
       reached = out != INVALID_HANDLE_VALUE && in != INVALID_HANDLE_VALUE;
@@ -368,9 +371,9 @@ int RunOwnConsole(const Options& o) {
 }
 
 int RunSharedConsole(const Options& o) {
-  const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
+  const HANDLE out =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     Fail("no console");
     return 121;
@@ -383,16 +386,16 @@ int RunSharedConsole(const Options& o) {
   if (!GetConsoleScreenBufferInfo(out, &info)) return 124;
   if (o.startAttr >= 0) {
     // From the window's top: the marked rows above a scrolled window stay.
-    const DWORD cells = static_cast<DWORD>(info.dwSize.X) *
-                        static_cast<DWORD>(info.dwSize.Y - info.srWindow.Top);
+    const DWORD cells =
+        static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y - info.srWindow.Top);
     DWORD done;
     FillConsoleOutputAttribute(out, static_cast<WORD>(o.startAttr), cells,
                                COORD{0, info.srWindow.Top}, &done);
     SetConsoleTextAttribute(out, static_cast<WORD>(o.startAttr));
   }
-  if (o.cursorCol > 0 &&
-      !SetConsoleCursorPosition(out, COORD{static_cast<SHORT>(info.srWindow.Left + o.cursorCol - 1),
-                                           static_cast<SHORT>(info.srWindow.Top + o.cursorRow - 1)})) {
+  if (o.cursorCol > 0 && !SetConsoleCursorPosition(
+                             out, COORD{static_cast<SHORT>(info.srWindow.Left + o.cursorCol - 1),
+                                        static_cast<SHORT>(info.srWindow.Top + o.cursorRow - 1)})) {
     Fail("cannot move the cursor");
     return 125;
   }
@@ -500,10 +503,11 @@ int main(int argc, char** argv) {
   ErrorOut = GetStdHandle(STD_ERROR_HANDLE);
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    Print("usage: console-probe [--ctrl-c] [--attr XX] [--cursor C R] [--scrolled N] [--limit S] "
-          "PROGRAM [WORD...]\n"
-          "       console-probe --own-console PROMPT [--stdin FILE | --stdin-pipe] [--type-ahead] "
-          "[--ctrl-c] [--press KEY,...] [--limit S] PROGRAM [WORD...]\n");
+    Print(
+        "usage: console-probe [--ctrl-c] [--attr XX] [--cursor C R] [--scrolled N] [--limit S] "
+        "PROGRAM [WORD...]\n"
+        "       console-probe --own-console PROMPT [--stdin FILE | --stdin-pipe] [--type-ahead] "
+        "[--ctrl-c] [--press KEY,...] [--limit S] PROGRAM [WORD...]\n");
     return 120;
   }
   SetConsoleCtrlHandler(IgnoreControl, TRUE);

@@ -7,6 +7,7 @@
 // not one of the magazine's files opened, under a trace of wine's processes
 // and of its server, which opens files for them.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,8 +23,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "console_dump.h"
 #include "expected_screen.h"
@@ -80,7 +79,8 @@ Report ParseReport(const std::string& probeOutput) {
     if (word == "prompt" && words >> value) r.prompted = value != 0;
     if (word == "waiting" && words >> value) r.waiting = value != 0;
     if (word == "exit" && words >> value) r.exitCode = value;
-    if (word == "after" && words >> key >> running >> value) r.runningAfter.emplace_back(key, value != 0);
+    if (word == "after" && words >> key >> running >> value)
+      r.runningAfter.emplace_back(key, value != 0);
   }
   return r;
 }
@@ -116,7 +116,8 @@ TEST_P(OwnConsole, WaitsForAKeyThenEndsWithTheRunsCode) {
   const RunResult run = RunProgram(OnOwnConsole(dir));
   ASSERT_FALSE(run.timedOut);
   const Report report = ParseReport(run.err);
-  EXPECT_EQ(report.prompted, true) << run.err.substr(run.err.size() - std::min<size_t>(run.err.size(), 300));
+  EXPECT_EQ(report.prompted, true)
+      << run.err.substr(run.err.size() - std::min<size_t>(run.err.size(), 300));
   EXPECT_EQ(report.waiting, true) << "ended without the key";
   EXPECT_TRUE(ConsoleMatches(WithPrompt(EndScreen(c.lastLine)), run.err));
   ASSERT_EQ(report.runningAfter.size(), 1u);
@@ -170,7 +171,8 @@ void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.name; }
 
 const KeyCase kKeyCases[] = {
     // A modifier alone or a key's release is no key press.
-    {"ShiftAndAReleaseThenAKey", {"--press", "shift,release,x"},
+    {"ShiftAndAReleaseThenAKey",
+     {"--press", "shift,release,x"},
      {{"shift", true}, {"release", true}, {"x", false}}},
     // Ctrl-C while waiting ends the wait; the code stays the report's.
     {"CtrlC", {"--press", "ctrl-c"}, {{"ctrl-c", false}}},
@@ -235,7 +237,8 @@ TEST_P(NeverWaits, EndsByItselfWithoutThePrompt) {
     WriteFileBytes(inputDir.Path("keys.txt"), w.input);
     probeOptions.insert(probeOptions.end(), {"--stdin", WindowsPath(inputDir.Path("keys.txt"))});
   }
-  const RunResult run = RunProgram(w.ownConsole ? OnOwnConsole(dir, probeOptions) : OnSharedConsole(dir));
+  const RunResult run =
+      RunProgram(w.ownConsole ? OnOwnConsole(dir, probeOptions) : OnSharedConsole(dir));
   ASSERT_FALSE(run.timedOut);
   EXPECT_NE(run.exitCode, kStillRunning) << "waited";
   EXPECT_EQ(run.exitCode, c.exitCode);
@@ -314,7 +317,8 @@ pid_t WineServerPid() {
   struct stat prefix;
   if (stat(getenv("WINEPREFIX"), &prefix) != 0) return -1;
   char name[64];
-  std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(prefix.st_dev),
+  std::snprintf(name, sizeof name, "server-%llx-%llx",
+                static_cast<unsigned long long>(prefix.st_dev),
                 static_cast<unsigned long long>(prefix.st_ino));
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -426,7 +430,8 @@ TEST_P(HelpForm, AnswerOnStandardOutputNothingDrawnNothingOpened) {
   // The traces hold the run: the server opened the fixer's own image.
   ASSERT_TRUE(traced.serverTraced) << "strace could not attach to wine's server";
   EXPECT_TRUE(LogHolds(traced.serverLog, "quorva8-fix.exe")) << "the server's trace misses the run";
-  EXPECT_TRUE(LogHolds(traced.clientLog, "quorva8-fix.exe")) << "the processes' trace misses the run";
+  EXPECT_TRUE(LogHolds(traced.clientLog, "quorva8-fix.exe"))
+      << "the processes' trace misses the run";
   EXPECT_EQ(LinesNamingTheFiles(traced.serverLog), std::vector<std::string>{});
   EXPECT_EQ(LinesNamingTheFiles(traced.clientLog), std::vector<std::string>{});
 }
@@ -450,9 +455,10 @@ TEST(UnknownWord, TheRunAsWithoutIt) {
   ASSERT_TRUE(traced.serverTraced);
   const std::vector<std::string> opened = LinesNamingTheFiles(traced.serverLog);
   for (const char* name : {kPatch, kInfo, kProgram}) {
-    EXPECT_EQ(std::count_if(opened.begin(), opened.end(),
-                            [&](const std::string& l) { return l.find(name) != std::string::npos; }),
-              1)
+    EXPECT_EQ(
+        std::count_if(opened.begin(), opened.end(),
+                      [&](const std::string& l) { return l.find(name) != std::string::npos; }),
+        1)
         << name;
   }
   EXPECT_FALSE(LinesNamingTheFiles(traced.clientLog).empty());
@@ -473,7 +479,8 @@ TEST(OwnConsoleHelp, AnswerThenThePrompt) {
     const Report report = ParseReport(run.err);
     PcScreen want;
     const std::vector<std::string> lines = AnswerLines(form.asked);
-    for (size_t i = 0; i < lines.size(); ++i) want.Put(1, static_cast<int>(i) + 1, lines[i], kConsoleAttr);
+    for (size_t i = 0; i < lines.size(); ++i)
+      want.Put(1, static_cast<int>(i) + 1, lines[i], kConsoleAttr);
     want.cursorRow = static_cast<int>(lines.size()) + 1;
     EXPECT_EQ(report.prompted, true);
     EXPECT_EQ(report.waiting, true);
