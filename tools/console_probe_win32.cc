@@ -1,15 +1,45 @@
-// For the tests under wine: runs a program in this console, then prints the
-// console's window cell by cell on standard error and exits with the
-// program's exit code.
-//   console-probe [--ctrl-c] [--attr XX] [--scrolled N] PROGRAM
+// For the tests under wine: runs a program and prints its console's window
+// cell by cell on standard error, then exits with the program's exit code.
+//   console-probe [--ctrl-c] [--attr XX] [--cursor C R] [--scrolled N] [--limit S]
+//                 PROGRAM [WORD...]
+//   console-probe --own-console PROMPT [--stdin FILE | --stdin-pipe] [--type-ahead]
+//                 [--ctrl-c] [--press KEY,...] [--limit S] PROGRAM [WORD...]
+// The first form runs the program in this console, which the two share, as
+// cmd shares its console with what it starts; the dump is of the window after
+// the program has ended.
 // --ctrl-c: sends Ctrl-C to the program once its first write has reached the
 //   screen, holding its main thread meanwhile.
 // --attr XX: the whole console in this attribute first, as a previous program
 //   may have left it.
+// --cursor C R: the cursor at column C, row R of the window first (from 1).
 // --scrolled N: a screen buffer N rows taller than the window, with the window
 //   at its bottom and the rows above full of a marker, as a console is after a
 //   long session; the dump then ends with "outside C", C the number of cells
 //   of those rows that the program changed (-1: unreadable).
+// --limit S: the program still running after S seconds is ended; the dump is
+//   then taken and the probe exits with 126.
+//
+// --own-console: the program gets a console made for it alone, as Windows
+// makes one for a program started from Explorer (CreateProcess with
+// CREATE_NO_WINDOW: wine cannot show a console window without a display, so
+// the console is the same but has no window). The probe reads it without
+// being one of its processes: while the program's main thread is held, it
+// attaches, opens the console's buffer and input, and detaches again. Once
+// PROMPT shows in the window, the probe waits half a second, dumps the window
+// and prints "prompt 1" and "waiting W" (W 1: the program still ran), then
+// presses the keys of --press in turn (default "x"), printing "after KEY
+// running R" for each; the last one is given the limit to end the program.
+// A program that ends without showing PROMPT gets the dump of its last screen
+// and "prompt 0". Then "exit N". Keys: x (the letter, down and up), shift (the
+// Shift key alone), release (only the letter's key-up), ctrl-c (Ctrl held and
+// C, as typed). (The window cannot be closed: wine ends a console's processes
+// itself, with exit code 0, when its host goes.)
+// --stdin FILE, --stdin-pipe: standard input is that file, or a pipe the probe
+//   keeps open and never writes; standard output and error are the console.
+// --type-ahead: a key pressed in the console before the program has drawn
+//   anything.
+// --ctrl-c: as above, through the console's input.
+// --limit: 30 seconds unless given.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,12 +49,14 @@
 
 namespace {
 
+// Taken at start: detaching from a console drops the standard handles.
+HANDLE ErrorOut = INVALID_HANDLE_VALUE;
+
 BOOL WINAPI IgnoreControl(DWORD) { return TRUE; }  // the program's to act on, not ours
 
 void Print(const std::string& text) {
   DWORD written;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
-            nullptr);
+  WriteFile(ErrorOut, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 // A failure of the probe itself, with the system's error code, so that the
@@ -32,6 +64,55 @@ void Print(const std::string& text) {
 void Fail(const char* what) {
   const DWORD error = GetLastError();
   Print(std::string("console-probe: ") + what + " (error " + std::to_string(error) + ")\n");
+}
+
+struct Options {
+  bool sendBreak = false;
+  int startAttr = -1;
+  int cursorCol = 0;
+  int cursorRow = 0;
+  int scrolled = 0;
+  DWORD limitMs = INFINITE;
+  bool ownConsole = false;
+  std::wstring prompt;
+  std::string stdinFile;
+  bool stdinPipe = false;
+  bool typeAhead = false;
+  std::vector<std::string> keys;
+  std::vector<std::string> command;  // the program and its words
+};
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide;
+  for (unsigned char c : text) wide += static_cast<wchar_t>(c);
+  return wide;
+}
+
+// One word of a command line as the C runtime splits it again: quoted, with
+// the backslashes before a quote doubled.
+std::string Quoted(const std::string& word) {
+  std::string out = "\"";
+  size_t slashes = 0;
+  for (char c : word) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(2 * slashes, '\\');
+  return out + "\"";
+}
+
+std::wstring CommandLine(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line += Quoted(word);
+  }
+  return Wide(line);
 }
 
 bool ReadWindow(HANDLE out, CONSOLE_SCREEN_BUFFER_INFO& info, std::vector<CHAR_INFO>& cells) {
@@ -81,83 +162,11 @@ int ChangedMarkedRows(HANDLE out, SHORT cols, SHORT rows) {
   return changed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool sendBreak = false;
-  int startAttr = -1;
-  int scrolled = 0;
-  int arg = 1;
-  for (; arg < argc - 1; ++arg) {
-    const std::string option = argv[arg];
-    if (option == "--ctrl-c") {
-      sendBreak = true;
-    } else if (option == "--attr" && arg + 2 < argc) {
-      startAttr = static_cast<int>(std::strtoul(argv[++arg], nullptr, 16));
-    } else if (option == "--scrolled" && arg + 2 < argc) {
-      scrolled = static_cast<int>(std::strtoul(argv[++arg], nullptr, 10));
-    } else {
-      break;
-    }
-  }
-  if (arg != argc - 1 || scrolled < 0 || scrolled > 1000) {
-    Print("usage: console-probe [--ctrl-c] [--attr XX] [--scrolled N] PROGRAM\n");
-    return 120;
-  }
-  SetConsoleCtrlHandler(IgnoreControl, TRUE);
-  const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
-  if (out == INVALID_HANDLE_VALUE) {
-    Fail("no console");
-    return 121;
-  }
-  if (scrolled > 0 && !ScrollDown(out, scrolled)) {
-    Fail("cannot scroll the console's window");
-    return 125;
-  }
-  if (startAttr >= 0) {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(out, &info)) return 124;
-    // From the window's top: the marked rows above a scrolled window stay.
-    const DWORD cells = static_cast<DWORD>(info.dwSize.X) *
-                        static_cast<DWORD>(info.dwSize.Y - info.srWindow.Top);
-    DWORD done;
-    FillConsoleOutputAttribute(out, static_cast<WORD>(startAttr), cells,
-                               COORD{0, info.srWindow.Top}, &done);
-    SetConsoleTextAttribute(out, static_cast<WORD>(startAttr));
-  }
-  std::string command = std::string("\"") + argv[argc - 1] + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &child)) {
-    Fail("cannot start the program");
-    return 122;
-  }
-  if (sendBreak) {
-    // The first statement (the title) on row 1 means the handler is set.
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    std::vector<CHAR_INFO> cells;
-    while (WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT) {
-      if (ReadWindow(out, info, cells) && cells[8].Char.UnicodeChar == 0x25A0) break;
-    }
-    SuspendThread(child.hThread);
-    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    Sleep(300);  // the event's handler runs in a thread of its own
-    ResumeThread(child.hThread);
-  }
-  WaitForSingleObject(child.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(child.hProcess, &code);
-
+// The window as the tests parse it (console_dump.h); empty if unreadable.
+std::string Dump(HANDLE out) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   std::vector<CHAR_INFO> cells;
-  if (!ReadWindow(out, info, cells)) {
-    Fail("cannot read the console");
-    return 123;
-  }
+  if (!ReadWindow(out, info, cells)) return "";
   const int cols = info.srWindow.Right - info.srWindow.Left + 1;
   const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   char line[64];
@@ -173,10 +182,334 @@ int main(int argc, char** argv) {
     }
     dump += "\n";
   }
-  if (scrolled > 0) {
-    const int changed = ChangedMarkedRows(out, info.dwSize.X, static_cast<SHORT>(scrolled));
+  return dump;
+}
+
+// The first statement (the title) on row 1: its frame's first cell.
+bool TitleShown(HANDLE out) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  std::vector<CHAR_INFO> cells;
+  return ReadWindow(out, info, cells) && cells.size() > 8 && cells[8].Char.UnicodeChar == 0x25A0;
+}
+
+bool WindowShows(HANDLE out, const std::wstring& text) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  std::vector<CHAR_INFO> cells;
+  if (!ReadWindow(out, info, cells)) return false;
+  const size_t cols = static_cast<size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+  for (size_t row = 0; row * cols < cells.size(); ++row) {
+    std::wstring shown;
+    for (size_t col = 0; col < cols; ++col) shown += cells[row * cols + col].Char.UnicodeChar;
+    if (shown.find(text) != std::wstring::npos) return true;
+  }
+  return false;
+}
+
+bool Running(HANDLE process, DWORD ms = 0) {
+  return WaitForSingleObject(process, ms) == WAIT_TIMEOUT;
+}
+
+// Holding the thread is asynchronous; reading its context waits until it holds.
+void Hold(HANDLE thread) {
+  SuspendThread(thread);
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  GetThreadContext(thread, &context);
+}
+
+INPUT_RECORD KeyRecord(bool down, WORD key, WORD scan, wchar_t ch, DWORD state) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = down;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.wVirtualKeyCode = key;
+  record.Event.KeyEvent.wVirtualScanCode = scan;
+  record.Event.KeyEvent.uChar.UnicodeChar = ch;
+  record.Event.KeyEvent.dwControlKeyState = state;
+  return record;
+}
+
+// The key's input records, as a keyboard gives them; empty for one the
+// probe does not know.
+std::vector<INPUT_RECORD> KeyRecords(const std::string& key) {
+  constexpr WORD kScanX = 0x2D, kScanC = 0x2E, kScanShift = 0x2A, kScanCtrl = 0x1D;
+  if (key == "x")
+    return {KeyRecord(true, 'X', kScanX, L'x', 0), KeyRecord(false, 'X', kScanX, L'x', 0)};
+  if (key == "release") return {KeyRecord(false, 'X', kScanX, L'x', 0)};
+  if (key == "shift") {
+    return {KeyRecord(true, VK_SHIFT, kScanShift, 0, SHIFT_PRESSED),
+            KeyRecord(false, VK_SHIFT, kScanShift, 0, 0)};
+  }
+  if (key == "ctrl-c") {
+    return {KeyRecord(true, VK_CONTROL, kScanCtrl, 0, LEFT_CTRL_PRESSED),
+            KeyRecord(true, 'C', kScanC, 3, LEFT_CTRL_PRESSED),
+            KeyRecord(false, 'C', kScanC, 3, LEFT_CTRL_PRESSED),
+            KeyRecord(false, VK_CONTROL, kScanCtrl, 0, 0)};
+  }
+  return {};
+}
+
+bool Press(HANDLE in, const std::string& key) {
+  const std::vector<INPUT_RECORD> records = KeyRecords(key);
+  DWORD written = 0;
+  return !records.empty() &&
+         WriteConsoleInputW(in, records.data(), static_cast<DWORD>(records.size()), &written) &&
+         written == records.size();
+}
+
+void SendBreak(HANDLE thread, HANDLE in) {
+  Hold(thread);
+  Press(in, "ctrl-c");
+  Sleep(300);  // the event's handler runs in a thread of its own
+  ResumeThread(thread);
+}
+
+// The console made for the program, reached while the program is held, so
+// that it never sees the probe among its console's processes.
+bool ReachConsole(const PROCESS_INFORMATION& child, HANDLE& out, HANDLE& in, bool typeAhead) {
+  for (int tries = 0; tries < 10000 && Running(child.hProcess); ++tries) {
+    Hold(child.hThread);
+    bool reached = false;
+    if (AttachConsole(child.dwProcessId)) {
+      // Opened while attached, these stay the console's after detaching;
+      // the input keeps it readable after the program has ended.
+      out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+      reached = out != INVALID_HANDLE_VALUE && in != INVALID_HANDLE_VALUE;
+      if (reached && typeAhead) reached = Press(in, "x");
+      FreeConsole();
+    }
+    ResumeThread(child.hThread);
+    if (reached) return true;
+    Sleep(1);
+  }
+  return false;
+}
+
+int RunOwnConsole(const Options& o) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  HANDLE pipeEnd = nullptr;  // held open, never written: a read of it would wait for ever
+  if (!o.stdinFile.empty() || o.stdinPipe) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    if (o.stdinPipe) {
+      if (!CreatePipe(&startup.hStdInput, &pipeEnd, &inherited, 0)) {
+        Fail("cannot make a pipe");
+        return 122;
+      }
+      SetHandleInformation(pipeEnd, HANDLE_FLAG_INHERIT, 0);
+    } else {
+      startup.hStdInput = CreateFileW(Wide(o.stdinFile).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      &inherited, OPEN_EXISTING, 0, nullptr);
+      if (startup.hStdInput == INVALID_HANDLE_VALUE) {
+        Fail("cannot open the file for standard input");
+        return 122;
+      }
+    }
+    // Standard output and error left to the new console.
+  }
+  std::wstring command = CommandLine(o.command);
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, startup.dwFlags != 0,
+                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child)) {
+    Fail("cannot start the program");
+    return 122;
+  }
+  FreeConsole();  // our own: a process attaches to one console at a time
+  HANDLE out = INVALID_HANDLE_VALUE, in = INVALID_HANDLE_VALUE;
+  if (!ReachConsole(child, out, in, o.typeAhead)) {
+    Fail("cannot reach the program's console");
+    TerminateProcess(child.hProcess, 127);
+    return 123;
+  }
+  const ULONGLONG deadline = GetTickCount64() + o.limitMs;
+  bool breakSent = !o.sendBreak;
+  bool prompted = false;
+  for (;;) {
+    const bool ended = !Running(child.hProcess);
+    if (!breakSent && TitleShown(out)) {
+      SendBreak(child.hThread, in);
+      breakSent = true;
+    }
+    prompted = WindowShows(out, o.prompt);
+    if (prompted || ended) break;
+    if (GetTickCount64() > deadline) {
+      Print(Dump(out) + "prompt 0\nconsole-probe: the program still runs\n");
+      TerminateProcess(child.hProcess, 126);
+      return 126;
+    }
+    Sleep(5);
+  }
+  if (!prompted) {
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    Print(Dump(out) + "prompt 0\nexit " + std::to_string(code) + "\n");
+    return static_cast<int>(code);
+  }
+  const bool waiting = Running(child.hProcess, 500);
+  std::string report = Dump(out) + "prompt 1\nwaiting " + std::to_string(waiting) + "\n";
+  const std::vector<std::string> keys = o.keys.empty() ? std::vector<std::string>{"x"} : o.keys;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const bool last = i + 1 == keys.size();
+    if (!Press(in, keys[i])) report += "console-probe: cannot press " + keys[i] + "\n";
+    const bool running = Running(child.hProcess, last ? o.limitMs : 300);
+    report += "after " + keys[i] + " running " + std::to_string(running) + "\n";
+  }
+  if (Running(child.hProcess)) {
+    Print(report + "console-probe: the program still runs\n");
+    TerminateProcess(child.hProcess, 126);
+    return 126;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(child.hProcess, &code);
+  Print(report + "exit " + std::to_string(code) + "\n");
+  if (pipeEnd != nullptr) CloseHandle(pipeEnd);
+  return static_cast<int>(code);
+}
+
+int RunSharedConsole(const Options& o) {
+  const HANDLE out =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    Fail("no console");
+    return 121;
+  }
+  if (o.scrolled > 0 && !ScrollDown(out, o.scrolled)) {
+    Fail("cannot scroll the console's window");
+    return 125;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(out, &info)) return 124;
+  if (o.startAttr >= 0) {
+    // From the window's top: the marked rows above a scrolled window stay.
+    const DWORD cells =
+        static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y - info.srWindow.Top);
+    DWORD done;
+    FillConsoleOutputAttribute(out, static_cast<WORD>(o.startAttr), cells,
+                               COORD{0, info.srWindow.Top}, &done);
+    SetConsoleTextAttribute(out, static_cast<WORD>(o.startAttr));
+  }
+  if (o.cursorCol > 0 && !SetConsoleCursorPosition(
+                             out, COORD{static_cast<SHORT>(info.srWindow.Left + o.cursorCol - 1),
+                                        static_cast<SHORT>(info.srWindow.Top + o.cursorRow - 1)})) {
+    Fail("cannot move the cursor");
+    return 125;
+  }
+  std::wstring command = CommandLine(o.command);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &child)) {
+    Fail("cannot start the program");
+    return 122;
+  }
+  if (o.sendBreak) {
+    while (Running(child.hProcess) && !TitleShown(out)) {
+    }
+    Hold(child.hThread);
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    Sleep(300);  // the event's handler runs in a thread of its own
+    ResumeThread(child.hThread);
+  }
+  if (WaitForSingleObject(child.hProcess, o.limitMs) == WAIT_TIMEOUT) {
+    Print(Dump(out) + "console-probe: the program still runs\n");
+    TerminateProcess(child.hProcess, 126);
+    return 126;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(child.hProcess, &code);
+
+  std::string dump = Dump(out);
+  if (dump.empty()) {
+    Fail("cannot read the console");
+    return 123;
+  }
+  if (o.scrolled > 0) {
+    if (!GetConsoleScreenBufferInfo(out, &info)) return 123;
+    const int changed = ChangedMarkedRows(out, info.dwSize.X, static_cast<SHORT>(o.scrolled));
     dump += "outside " + std::to_string(changed) + "\n";
   }
   Print(dump);
   return static_cast<int>(code);
+}
+
+std::vector<std::string> Split(const std::string& list) {
+  std::vector<std::string> items;
+  size_t from = 0;
+  for (size_t comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1) {
+    items.push_back(list.substr(from, comma - from));
+  }
+  items.push_back(list.substr(from));
+  return items;
+}
+
+// The options, then the program and its words; false for a line the probe
+// does not understand.
+bool ParseOptions(int argc, char** argv, Options& o) {
+  int arg = 1;
+  const auto value = [&]() -> const char* { return arg + 1 < argc ? argv[++arg] : nullptr; };
+  for (; arg < argc; ++arg) {
+    const std::string option = argv[arg];
+    const char* v = nullptr;
+    if (option == "--ctrl-c") {
+      o.sendBreak = true;
+    } else if (option == "--attr" && (v = value())) {
+      o.startAttr = static_cast<int>(std::strtoul(v, nullptr, 16));
+    } else if (option == "--cursor" && (v = value()) && arg + 1 < argc) {
+      o.cursorCol = std::atoi(v);
+      o.cursorRow = std::atoi(argv[++arg]);
+      if (o.cursorCol < 1 || o.cursorRow < 1) return false;
+    } else if (option == "--scrolled" && (v = value())) {
+      o.scrolled = std::atoi(v);
+      if (o.scrolled < 0 || o.scrolled > 1000) return false;
+    } else if (option == "--limit" && (v = value())) {
+      o.limitMs = static_cast<DWORD>(std::strtoul(v, nullptr, 10) * 1000);
+    } else if (option == "--own-console" && (v = value())) {
+      o.ownConsole = true;
+      o.prompt = Wide(v);
+    } else if (option == "--stdin" && (v = value())) {
+      o.stdinFile = v;
+    } else if (option == "--stdin-pipe") {
+      o.stdinPipe = true;
+    } else if (option == "--type-ahead") {
+      o.typeAhead = true;
+    } else if (option == "--press" && (v = value())) {
+      o.keys = Split(v);
+    } else {
+      break;
+    }
+  }
+  o.command.assign(argv + arg, argv + argc);
+  if (o.command.empty() || (o.ownConsole && o.prompt.empty())) return false;
+  // The own console's options need it, and the shared one's do not fit it.
+  const bool ownOnly = !o.stdinFile.empty() || o.stdinPipe || o.typeAhead || !o.keys.empty();
+  const bool sharedOnly = o.startAttr >= 0 || o.cursorCol > 0 || o.scrolled > 0;
+  if (o.ownConsole ? sharedOnly : ownOnly) return false;
+  for (const std::string& key : o.keys) {
+    if (KeyRecords(key).empty()) return false;
+  }
+  if (o.ownConsole && o.limitMs == INFINITE) o.limitMs = 30 * 1000;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ErrorOut = GetStdHandle(STD_ERROR_HANDLE);
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    Print(
+        "usage: console-probe [--ctrl-c] [--attr XX] [--cursor C R] [--scrolled N] [--limit S] "
+        "PROGRAM [WORD...]\n"
+        "       console-probe --own-console PROMPT [--stdin FILE | --stdin-pipe] [--type-ahead] "
+        "[--ctrl-c] [--press KEY,...] [--limit S] PROGRAM [WORD...]\n");
+    return 120;
+  }
+  SetConsoleCtrlHandler(IgnoreControl, TRUE);
+  return options.ownConsole ? RunOwnConsole(options) : RunSharedConsole(options);
 }

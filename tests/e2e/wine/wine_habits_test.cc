@@ -1,0 +1,494 @@
+// The Windows habits under wine. A console made for the fixer alone, as
+// Explorer makes one, would close with the run's last line: there the fixer
+// asks for a key and waits, then ends with the run's own exit code. A console
+// shared with the program that started it (cmd, a batch file: the probe's
+// usual run) or a standard input that is a file or a pipe never waits. And
+// the help and the version answer on standard output alone: nothing drawn,
+// not one of the magazine's files opened, under a trace of wine's processes
+// and of its server, which opens files for them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "console_dump.h"
+#include "expected_screen.h"
+#include "help_texts.h"
+#include "magazine_fixture.h"
+#include "outcomes.h"
+#include "pty_session.h"
+#include "run_texts.h"
+#include "strace_command.h"
+#include "wine_session.h"
+
+namespace {
+
+const auto* const kWine = testing::AddGlobalTestEnvironment(new Wine);
+
+const std::string kPrompt = "Press any key to close this window.";
+// The own console's colours: the program never sets the console's.
+constexpr uint8_t kConsoleAttr = 0x07;
+// Long enough for any run here, traced or not; a run that waits for a key
+// nobody presses ends there and its test fails.
+const std::string kLimit = "20";
+constexpr int kStillRunning = 126;  // the probe's exit code then
+
+Outcome OutcomeNamed(const std::string& name) {
+  for (const Outcome& o : AllOutcomes()) {
+    if (o.name == name) return o;
+  }
+  throw std::logic_error("no outcome " + name);
+}
+
+// The screen with the prompt where the run left the cursor, and the cursor
+// after it.
+PcScreen WithPrompt(PcScreen s) {
+  s.Put(s.cursorCol, s.cursorRow, kPrompt, kConsoleAttr);
+  s.cursorCol += static_cast<int>(kPrompt.size());
+  return s;
+}
+
+// What the probe prints after the dump on its own console.
+struct Report {
+  std::optional<bool> prompted, waiting;
+  std::vector<std::pair<std::string, bool>> runningAfter;  // each key pressed, in turn
+  std::optional<int> exitCode;
+};
+
+Report ParseReport(const std::string& probeOutput) {
+  Report r;
+  std::istringstream in(probeOutput);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string word, key, running;
+    int value;
+    if (!(words >> word)) continue;
+    if (word == "prompt" && words >> value) r.prompted = value != 0;
+    if (word == "waiting" && words >> value) r.waiting = value != 0;
+    if (word == "exit" && words >> value) r.exitCode = value;
+    if (word == "after" && words >> key >> running >> value)
+      r.runningAfter.emplace_back(key, value != 0);
+  }
+  return r;
+}
+
+// The fixer on a console of its own, the probe's options before it.
+RunOptions OnOwnConsole(const TempDir& dir, const std::vector<std::string>& probeOptions = {}) {
+  RunOptions options;
+  options.dir = dir.path;
+  options.wrapper = {"wine", kProbeExe, "--own-console", kPrompt, "--limit", kLimit};
+  options.wrapper.insert(options.wrapper.end(), probeOptions.begin(), probeOptions.end());
+  options.program = WindowsPath(kFixExe);
+  return options;
+}
+
+// The fixer on the probe's console, shared as cmd shares its own.
+RunOptions OnSharedConsole(const TempDir& dir) {
+  RunOptions options = UnderWine(dir);
+  options.wrapper.insert(options.wrapper.end(), {"--limit", kLimit});
+  return options;
+}
+
+// A console of its own for each way a run ends with a line: the prompt on
+// the row after it, the program still running half a second later, and,
+// after a key, the run's own exit code.
+class OwnConsole : public testing::TestWithParam<Outcome> {};
+
+TEST_P(OwnConsole, WaitsForAKeyThenEndsWithTheRunsCode) {
+  const Outcome& c = GetParam();
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  if (c.setup) c.setup(dir, before);
+  const RunResult run = RunProgram(OnOwnConsole(dir));
+  ASSERT_FALSE(run.timedOut);
+  const Report report = ParseReport(run.err);
+  EXPECT_EQ(report.prompted, true)
+      << run.err.substr(run.err.size() - std::min<size_t>(run.err.size(), 300));
+  EXPECT_EQ(report.waiting, true) << "ended without the key";
+  EXPECT_TRUE(ConsoleMatches(WithPrompt(EndScreen(c.lastLine)), run.err));
+  ASSERT_EQ(report.runningAfter.size(), 1u);
+  EXPECT_FALSE(report.runningAfter[0].second) << "the key did not end it";
+  EXPECT_EQ(report.exitCode, c.exitCode);
+  EXPECT_EQ(run.exitCode, c.exitCode);
+  EXPECT_EQ(CheckFiles(c, dir, before), "");
+}
+
+// "All Done !", the wrong directory, a report before the files are touched
+// and one after DIR8.DAT is patched.
+INSTANTIATE_TEST_SUITE_P(Windows, OwnConsole,
+                         testing::Values(OutcomeNamed("AllPresent"), OutcomeNamed("MissingInfo"),
+                                         OutcomeNamed("MissingPatch"),
+                                         OutcomeNamed("MissingProgram")),
+                         [](const auto& info) { return info.param.name; });
+
+// Ctrl-C through the console's input once the title is up: "^C" at the
+// statement that acts on it, the prompt under it, and 255 after the key.
+TEST(OwnConsoleBreak, WaitsAfterTheBreakThenEndsWith255) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  const RunResult run = RunProgram(OnOwnConsole(dir, {"--ctrl-c"}));
+  ASSERT_FALSE(run.timedOut);
+  const Report report = ParseReport(run.err);
+  EXPECT_EQ(report.prompted, true);
+  EXPECT_EQ(report.waiting, true);
+  int statement = 0;
+  for (int n = 1; n <= kRunStatements && statement == 0; ++n) {
+    if (ConsoleMatches(WithPrompt(BreakScreen(n)), run.err)) statement = n;
+  }
+  EXPECT_NE(statement, 0) << "not a break's screen with the prompt: "
+                          << ConsoleMatches(WithPrompt(BreakScreen(1)), run.err).message();
+  EXPECT_EQ(report.exitCode, 255);
+  EXPECT_EQ(run.exitCode, 255);
+  if (statement != 0) {
+    EXPECT_EQ(CheckRowsApplied(dir, before, PatchedBefore(statement) ? 4 : 0), "");
+  }
+}
+
+// What ends the wait and what does not, on a run that ends with a report
+// (exit code 2), so that an end with another code shows.
+struct KeyCase {
+  const char* name;
+  std::vector<std::string> probeOptions;
+  std::vector<std::pair<std::string, bool>> runningAfter;  // each key, and whether it still waits
+};
+
+void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.name; }
+
+const KeyCase kKeyCases[] = {
+    // A modifier alone or a key's release is no key press.
+    {"ShiftAndAReleaseThenAKey",
+     {"--press", "shift,release,x"},
+     {{"shift", true}, {"release", true}, {"x", false}}},
+    // Ctrl-C while waiting ends the wait; the code stays the report's.
+    {"CtrlC", {"--press", "ctrl-c"}, {{"ctrl-c", false}}},
+    // A key pressed while the run was drawing must not close the window
+    // before anybody read it.
+    {"KeyTypedDuringTheRun", {"--type-ahead"}, {{"x", false}}},
+};
+
+class OwnConsoleKeys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(OwnConsoleKeys, OnlyAKeyPressStopsTheWait) {
+  TempDir dir;
+  Magazine().WriteTo(dir);
+  unlink(dir.Path(kPatch).c_str());
+  const RunResult run = RunProgram(OnOwnConsole(dir, GetParam().probeOptions));
+  ASSERT_FALSE(run.timedOut);
+  const Report report = ParseReport(run.err);
+  const std::string line = ReportLine(2, "0000:0040");
+  EXPECT_EQ(report.prompted, true);
+  EXPECT_EQ(report.waiting, true);
+  EXPECT_TRUE(ConsoleMatches(WithPrompt(EndScreen(line)), run.err));
+  EXPECT_EQ(report.runningAfter, GetParam().runningAfter);
+  EXPECT_EQ(report.exitCode, 2);
+  EXPECT_EQ(run.exitCode, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, OwnConsoleKeys, testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where nobody needs to be asked: the run ends by itself, its screen as
+// always and no prompt on it.
+struct NoWaitCase {
+  const char* name;
+  bool ownConsole;
+  std::vector<std::string> probeOptions;  // for the own console
+  const char* input;                      // a file for standard input, written first
+};
+
+void PrintTo(const NoWaitCase& n, std::ostream* os) { *os << n.name; }
+
+const NoWaitCase kNoWaitCases[] = {
+    {"SharedConsole", false, {}, nullptr},
+    // A pipe nobody writes: a read of it would wait for ever.
+    {"OwnConsoleInputAPipe", true, {"--stdin-pipe"}, nullptr},
+    {"OwnConsoleInputNul", true, {"--stdin", "NUL"}, nullptr},
+    // A file holding keys: they are not a reader at the keyboard.
+    {"OwnConsoleInputAFile", true, {}, "x\r\n\r\n"},
+};
+
+class NeverWaits : public testing::TestWithParam<std::tuple<NoWaitCase, std::string>> {};
+
+TEST_P(NeverWaits, EndsByItselfWithoutThePrompt) {
+  const auto& [w, outcomeName] = GetParam();
+  const Outcome c = OutcomeNamed(outcomeName);
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  if (c.setup) c.setup(dir, before);
+  TempDir inputDir;
+  std::vector<std::string> probeOptions = w.probeOptions;
+  if (w.input) {
+    WriteFileBytes(inputDir.Path("keys.txt"), w.input);
+    probeOptions.insert(probeOptions.end(), {"--stdin", WindowsPath(inputDir.Path("keys.txt"))});
+  }
+  const RunResult run =
+      RunProgram(w.ownConsole ? OnOwnConsole(dir, probeOptions) : OnSharedConsole(dir));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_NE(run.exitCode, kStillRunning) << "waited";
+  EXPECT_EQ(run.exitCode, c.exitCode);
+  EXPECT_EQ(run.err.find("still runs"), std::string::npos);
+  if (w.ownConsole) {
+    const Report report = ParseReport(run.err);
+    EXPECT_EQ(report.prompted, false);
+    EXPECT_EQ(report.exitCode, c.exitCode);
+  }
+  // The screen at the end, prompt or not: the run's alone.
+  EXPECT_TRUE(ConsoleMatches(EndScreen(c.lastLine), run.err));
+  EXPECT_EQ(CheckFiles(c, dir, before), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, NeverWaits,
+                         testing::Combine(testing::ValuesIn(kNoWaitCases),
+                                          testing::Values("AllPresent", "MissingPatch")),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param);
+                         });
+
+// --- Help and the version ---------------------------------------------------
+
+constexpr char kLineEnd[] = "\r\n";
+
+struct Form {
+  const char* name;
+  std::vector<std::string> args;
+  Asked asked;
+};
+
+void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
+
+const Form kForms[] = {
+    {"Help", {"--help"}, Asked::kHelp},
+    {"ShortHelp", {"-h"}, Asked::kHelp},
+    {"SlashQuestion", {"/?"}, Asked::kHelp},
+    {"Version", {"--version"}, Asked::kVersion},
+    {"HelpAfterAnUnknownWord", {"foo", "--help"}, Asked::kHelp},
+    {"VersionBeforeHelp", {"--version", "--help"}, Asked::kVersion},
+    {"SlashQuestionInCapitals", {"/?", "FOO"}, Asked::kHelp},
+    {"HelpInCapitals", {"--HELP"}, Asked::kHelp},
+};
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// The lines of a trace that name one of the magazine's files, in any case.
+std::vector<std::string> LinesNamingTheFiles(const std::string& log) {
+  std::vector<std::string> found;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const std::string lower = Lower(line);
+    for (const char* name : {kPatch, kInfo, kProgram}) {
+      if (lower.find(Lower(name)) != std::string::npos) found.push_back(line.substr(0, 300));
+    }
+  }
+  return found;
+}
+
+bool LogHolds(const std::string& log, const std::string& text) {
+  std::ifstream in(log);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str().find(text) != std::string::npos;
+}
+
+// Wine's server opens every file its processes open and hands them the
+// descriptor: a trace of the processes alone shows only their look-ups. The
+// server of this test program's prefix is the one whose directory is named
+// after the prefix's device and inode.
+pid_t WineServerPid() {
+  struct stat prefix;
+  if (stat(getenv("WINEPREFIX"), &prefix) != 0) return -1;
+  char name[64];
+  std::snprintf(name, sizeof name, "server-%llx-%llx",
+                static_cast<unsigned long long>(prefix.st_dev),
+                static_cast<unsigned long long>(prefix.st_ino));
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (error || !exe.filename().string().starts_with("wineserver")) continue;
+    const auto cwd = std::filesystem::read_symlink(entry.path() / "cwd", error);
+    if (!error && cwd.filename() == name) return static_cast<pid_t>(std::stoi(pid));
+  }
+  return -1;
+}
+
+// strace attached to wine's server while the object lives: its opens, each
+// descriptor with its path.
+class ServerTrace {
+ public:
+  explicit ServerTrace(const std::string& log) {
+    const pid_t server = WineServerPid();
+    if (server < 0) return;
+    const std::string notes = log + ".notes";
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(notes.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, STDERR_FILENO);
+      execlp("strace", "strace", "-p", std::to_string(server).c_str(), "-f", "-y", "-e",
+             "trace=open,openat,openat2,creat", "-o", log.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // strace says so on its standard error once it holds the server.
+    for (int i = 0; i < 200 && !attached_; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      attached_ = LogHolds(notes, "attached");
+    }
+  }
+  ~ServerTrace() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGINT);  // detaches, and the server goes on
+    waitpid(pid_, nullptr, 0);
+  }
+  ServerTrace(const ServerTrace&) = delete;
+  ServerTrace& operator=(const ServerTrace&) = delete;
+  bool attached() const { return attached_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool attached_ = false;
+};
+
+// The fixer given `args` on the probe's console, standard output a pipe,
+// traced: the probe and the fixer with every call that takes a file name,
+// and the server with its opens.
+struct TracedRun {
+  TracedRun(const TempDir& dir, const std::vector<std::string>& args,
+            const std::vector<std::string>& probeOptions = {}) {
+    RunOptions options = OnSharedConsole(dir);
+    options.wrapper.insert(options.wrapper.end(), probeOptions.begin(), probeOptions.end());
+    options.args = args;
+    options.stdoutTo = Stdout::kPipe;
+    const std::vector<std::string> strace = StraceCommand(
+        {.log = clientLog, .descriptorPaths = true, .children = true, .calls = {"%file"}});
+    options.wrapper.insert(options.wrapper.begin(), strace.begin(), strace.end());
+    ServerTrace server(serverLog);
+    serverTraced = server.attached();
+    run = RunProgram(options);
+  }
+  TempDir logs;
+  const std::string clientLog = logs.Path("client.log");
+  const std::string serverLog = logs.Path("server.log");
+  bool serverTraced = false;
+  RunResult run;
+};
+
+// The rows of the console the probe dumped: with standard output a pipe,
+// wine's console is taller than 25.
+int DumpedRows(const std::string& probeOutput) {
+  ScreenDump got;
+  return ParseConsoleDump(probeOutput, got) ? got.rows : 25;
+}
+
+// The console exactly as the probe left it: blanks in 9E, the cursor at
+// column 30 of row 12.
+PcScreen LeftByTheProbe(const std::string& probeOutput) {
+  PcScreen s;
+  s.rows = DumpedRows(probeOutput);
+  s.chars.assign(static_cast<size_t>(s.cols * s.rows), ' ');
+  s.attrs.assign(s.chars.size(), 0x9E);
+  s.cursorCol = 30;
+  s.cursorRow = 12;
+  return s;
+}
+
+class HelpForm : public testing::TestWithParam<Form> {};
+
+TEST_P(HelpForm, AnswerOnStandardOutputNothingDrawnNothingOpened) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  // Nothing drawn shows: a clear would make every cell 1E (blink cleared)
+  // and put the cursor at the top left.
+  const TracedRun traced(dir, GetParam().args, {"--attr", "9E", "--cursor", "30", "12"});
+  const RunResult& run = traced.run;
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 300);
+  EXPECT_EQ(run.out, AnswerText(GetParam().asked, kLineEnd));
+  EXPECT_TRUE(ConsoleMatches(LeftByTheProbe(run.err), run.err));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
+
+  // The traces hold the run: the server opened the fixer's own image.
+  ASSERT_TRUE(traced.serverTraced) << "strace could not attach to wine's server";
+  EXPECT_TRUE(LogHolds(traced.serverLog, "quorva8-fix.exe")) << "the server's trace misses the run";
+  EXPECT_TRUE(LogHolds(traced.clientLog, "quorva8-fix.exe"))
+      << "the processes' trace misses the run";
+  EXPECT_EQ(LinesNamingTheFiles(traced.serverLog), std::vector<std::string>{});
+  EXPECT_EQ(LinesNamingTheFiles(traced.clientLog), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Asked, HelpForm, testing::ValuesIn(kForms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An unknown word is ignored: the whole run, and the same traces show its
+// look-ups and the server's opens of the three files.
+TEST(UnknownWord, TheRunAsWithoutIt) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  const TracedRun traced(dir, {"foo"});
+  const RunResult& run = traced.run;
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(ConsoleMatches(RunScreen(), run.err));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+  ASSERT_TRUE(traced.serverTraced);
+  const std::vector<std::string> opened = LinesNamingTheFiles(traced.serverLog);
+  for (const char* name : {kPatch, kInfo, kProgram}) {
+    EXPECT_EQ(
+        std::count_if(opened.begin(), opened.end(),
+                      [&](const std::string& l) { return l.find(name) != std::string::npos; }),
+        1)
+        << name;
+  }
+  EXPECT_FALSE(LinesNamingTheFiles(traced.clientLog).empty());
+}
+
+// Asked on a console of its own (a shortcut with /?): the answer on it, the
+// prompt under the answer, and 0 after the key.
+TEST(OwnConsoleHelp, AnswerThenThePrompt) {
+  for (const Form& form : {kForms[2], kForms[3]}) {
+    SCOPED_TRACE(form.name);
+    TempDir dir;
+    Magazine before;
+    before.WriteTo(dir);
+    RunOptions options = OnOwnConsole(dir);
+    options.args = form.args;
+    const RunResult run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut);
+    const Report report = ParseReport(run.err);
+    PcScreen want;
+    const std::vector<std::string> lines = AnswerLines(form.asked);
+    for (size_t i = 0; i < lines.size(); ++i)
+      want.Put(1, static_cast<int>(i) + 1, lines[i], kConsoleAttr);
+    want.cursorRow = static_cast<int>(lines.size()) + 1;
+    EXPECT_EQ(report.prompted, true);
+    EXPECT_EQ(report.waiting, true);
+    EXPECT_TRUE(ConsoleMatches(WithPrompt(want), run.err));
+    EXPECT_EQ(report.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
+  }
+}
+
+}  // namespace
