@@ -21,6 +21,8 @@ constexpr uint16_t kDosDriveNotReady = kDosCriticalBase + 2;
 constexpr uint16_t kDosWriteFault = kDosCriticalBase + 10;
 constexpr uint16_t kDosReadFault = kDosCriticalBase + 11;
 constexpr uint16_t kDosGeneralFailure = kDosCriticalBase + 12;
+// The highest code there is: an exit code's low byte.
+constexpr uint16_t kDosLastCode = 255;
 
 // Ctrl-C and Ctrl-Break end the run with this exit code and no report.
 constexpr int kBreakExitCode = 255;

@@ -2,15 +2,9 @@
 
 #include "platform/dos_codes.h"
 
-namespace {
-
-// The highest number a DOS code can have: beyond it Windows has its own.
-constexpr uint32_t kLastDosCode = 255;
-
-}  // namespace
-
 // The critical (device) errors 19 to 31 become 150 + n as under DOS, a full
-// disk or a file too large the runtime's write error.
+// disk or a file too large the runtime's write error; beyond the highest DOS
+// code Windows has numbers of its own, which DOS would call a general failure.
 uint16_t DosCodeForWin32(uint32_t error) {
   if (error >= kWin32WriteProtect && error <= kWin32GenFailure) {
     return static_cast<uint16_t>(kDosCriticalBase + (error - kWin32WriteProtect));
@@ -18,6 +12,6 @@ uint16_t DosCodeForWin32(uint32_t error) {
   if (error == kWin32DiskFull || error == kWin32HandleDiskFull || error == kWin32FileTooLarge) {
     return kDosDiskWriteError;
   }
-  if (error == 0 || error > kLastDosCode) return kDosGeneralFailure;
+  if (error == 0 || error > kDosLastCode) return kDosGeneralFailure;
   return static_cast<uint16_t>(error);
 }
