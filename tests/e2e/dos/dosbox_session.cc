@@ -23,16 +23,8 @@ constexpr char kBatchName[] = "T.BAT";
 constexpr char kDumpName[] = "DUMP.TXT";
 constexpr char kOutName[] = "OUT.TXT";
 
-// The machine DOSBox emulates: a VGA card that has mode 7 too, and no sound,
-// which a headless run has nowhere to send. A fixed speed: "max" starts slow
-// and works its way up, which doubled the time of every run.
-constexpr char kConfig[] =
-    "[sdl]\nfullscreen=false\n"
-    "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-    "[cpu]\ncore=normal\ncycles=fixed 200000\n"
-    "[mixer]\nnosound=true\n"
-    "[speaker]\npcspeaker=false\n"
-    "[autoexec]\n";
+// The machine DOSBox emulates, as scripts/dos-figures has it too.
+constexpr char kConfig[] = QUORVA8_DOSBOX_CONF;
 
 void Copy(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
@@ -132,8 +124,13 @@ testing::AssertionResult VectorsPutBack(const DosRunResult& run) {
 
 DosRunResult RunInDosBox(const DosRunOptions& o) {
   DosRunResult result;
-  TempDir home;  // DOSBox's HOME and config: nothing of a user's own
-  WriteFileBytes(home.Path("dosbox.conf"), kConfig);
+  TempDir home;  // DOSBox's HOME: nothing of a user's own
+  const std::string config = ReadFileBytes(kConfig);
+  if (config.empty()) {
+    result.log = std::string("cannot read ") + kConfig;
+    return result;
+  }
+  WriteFileBytes(home.Path("dosbox.conf"), config);
   Copy(DosFixerPath(), o.dir + "/" + kFixerName);
   Copy(DosRunnerPath(), o.dir + "/" + kRunnerName);
   // On a floppy the magazine's drive is A:, the programs stay on C:.
