@@ -3,11 +3,12 @@
 // last line: there the fixer asks for a key and waits, then ends with the
 // run's own exit code. Wine makes such a window only on a display: this test
 // program has one of its own, in memory (Xvfb). A console shared with the
-// program that started it (cmd, a batch file: the probe's usual run) or a
-// standard input that is a file or a pipe never waits. And the help and the
-// version answer on standard output alone: nothing drawn, not one of the
-// magazine's files opened, under a trace of wine's processes and of its
-// server, which opens files for them.
+// program that started it (cmd, a batch file: the probe's usual run), one
+// with no window or a hidden one (a GUI program running the fixer unseen,
+// where no key can ever come) and a standard input that is a file or a pipe
+// never wait. And the help and the version answer on standard output alone:
+// nothing drawn, not one of the magazine's files opened, under a trace of
+// wine's processes and of its server, which opens files for them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -45,7 +46,7 @@ const std::string kPrompt = "Press any key to close this window.";
 // program never sets the console's.
 constexpr uint8_t kConsoleAttr = 0x07;
 // Long enough for any run here, traced or not; a run that waits for a key
-// nobody presses ends there and its test fails.
+// nobody presses (in a window nobody sees) ends there and its test fails.
 const std::string kLimit = "20";
 constexpr int kStillRunning = 126;  // the probe's exit code then
 
@@ -223,8 +224,10 @@ TEST_P(OwnConsoleKeys, OnlyAKeyPressStopsTheWait) {
 INSTANTIATE_TEST_SUITE_P(Windows, OwnConsoleKeys, testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Where nobody needs to be asked: the run ends by itself, its screen as
-// always and no prompt on it.
+// Where nobody needs to be asked, or nobody could answer: the run ends by
+// itself, its screen as always and no prompt on it. In a window nobody sees
+// the probe presses no key, so a run that waits there is ended at the
+// probe's limit.
 struct NoWaitCase {
   const char* name;
   bool ownConsole;
@@ -244,6 +247,11 @@ const NoWaitCase kNoWaitCases[] = {
     {"OwnConsoleInputNul", true, {"--stdin", "NUL"}, nullptr},
     // A file holding keys: they are not a reader at the keyboard.
     {"OwnConsoleInputAFile", true, {}, "x\r\n\r\n"},
+    // Started with CREATE_NO_WINDOW by a program that leaves the input alone:
+    // a console, and no window to show it in.
+    {"OwnConsoleNoWindow", true, {"--window", "none"}, nullptr, false, false},
+    // A new console whose window its starter asked hidden.
+    {"OwnConsoleHiddenWindow", true, {"--window", "hidden"}, nullptr, true, false},
 };
 
 class NeverWaits : public testing::TestWithParam<std::tuple<NoWaitCase, std::string>> {};
