@@ -30,7 +30,7 @@ bool ConsoleIsOwn() {
 // for it hidden (SW_HIDE) has a window nobody sees. No key could ever come
 // from either. Whether the window is visible is not asked of the window
 // itself: a console shown in a terminal program such as Windows Terminal
-// hands out a stand-in window that stays hidden while its text is on screen.
+// hands out a stand-in window, normally hidden while its text is on screen.
 bool WindowSeen() {
   if (GetConsoleWindow() == nullptr) return false;
   STARTUPINFOW startup;
