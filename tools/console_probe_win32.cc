@@ -2,8 +2,9 @@
 // cell by cell on standard error, then exits with the program's exit code.
 //   console-probe [--ctrl-c] [--attr XX] [--cursor C R] [--scrolled N] [--limit S]
 //                 PROGRAM [WORD...]
-//   console-probe --own-console PROMPT [--stdin FILE | --stdin-pipe] [--type-ahead]
-//                 [--ctrl-c] [--press KEY,...] [--limit S] PROGRAM [WORD...]
+//   console-probe --own-console PROMPT [--window shown|hidden|none]
+//                 [--stdin FILE | --stdin-pipe] [--type-ahead] [--ctrl-c]
+//                 [--press KEY,...] [--limit S] PROGRAM [WORD...]
 // The first form runs the program in this console, which the two share, as
 // cmd shares its console with what it starts; the dump is of the window after
 // the program has ended.
@@ -21,19 +22,25 @@
 //
 // --own-console: the program gets a console made for it alone, as Windows
 // makes one for a program started from Explorer (CreateProcess with
-// CREATE_NO_WINDOW: wine cannot show a console window without a display, so
-// the console is the same but has no window). The probe reads it without
-// being one of its processes: while the program's main thread is held, it
-// attaches, opens the console's buffer and input, and detaches again. Once
+// CREATE_NEW_CONSOLE, the window shown normally; under wine the window is a
+// real one only when wine's desktop is on a display). The probe reads it without being one of its
+// processes: while the program's main thread is held, it attaches, notes the
+// console's window, opens its buffer and input, and detaches again. Once
 // PROMPT shows in the window, the probe waits half a second, dumps the window
-// and prints "prompt 1" and "waiting W" (W 1: the program still ran), then
-// presses the keys of --press in turn (default "x"), printing "after KEY
-// running R" for each; the last one is given the limit to end the program.
-// A program that ends without showing PROMPT gets the dump of its last screen
-// and "prompt 0". Then "exit N". Keys: x (the letter, down and up), shift (the
-// Shift key alone), release (only the letter's key-up), ctrl-c (Ctrl held and
-// C, as typed). (The window cannot be closed: wine ends a console's processes
-// itself, with exit code 0, when its host goes.)
+// and prints "window W visible V" (W 1: the console has a window; V 1: it is
+// on the screen), "prompt 1" and "waiting W" (W 1: the program still ran),
+// then presses the keys of --press in turn, printing "after KEY running R"
+// for each; the last one is given the limit to end the program. A program
+// that ends without showing PROMPT gets the dump of its last screen, the
+// window's line and "prompt 0". Then "exit N". Keys: x (the letter, down and
+// up), shift (the Shift key alone), release (only the letter's key-up),
+// ctrl-c (Ctrl held and C, as typed). (The window cannot be closed: wine ends
+// a console's processes itself, with exit code 0, when its host goes.)
+// --window: shown (the default), hidden (shown with SW_HIDE, as a program
+//   that runs another unseen asks), none (CREATE_NO_WINDOW: a console with no
+//   window at all). Nobody presses a key in a window nobody sees: there no
+//   key is pressed unless --press says so, and a program that shows PROMPT is
+//   given the limit to end by itself.
 // --stdin FILE, --stdin-pipe: standard input is that file, or a pipe the probe
 //   keeps open and never writes; standard output and error are the console.
 // --type-ahead: a key pressed in the console before the program has drawn
@@ -75,6 +82,7 @@ struct Options {
   DWORD limitMs = INFINITE;
   bool ownConsole = false;
   std::wstring prompt;
+  std::string window = "shown";
   std::string stdinFile;
   bool stdinPipe = false;
   bool typeAhead = false;
@@ -266,7 +274,8 @@ void SendBreak(HANDLE thread, HANDLE in) {
 
 // The console made for the program, reached while the program is held, so
 // that it never sees the probe among its console's processes.
-bool ReachConsole(const PROCESS_INFORMATION& child, HANDLE& out, HANDLE& in, bool typeAhead) {
+bool ReachConsole(const PROCESS_INFORMATION& child, HANDLE& out, HANDLE& in, HWND& window,
+                  bool typeAhead) {
   for (int tries = 0; tries < 10000 && Running(child.hProcess); ++tries) {
     Hold(child.hThread);
     bool reached = false;
@@ -278,6 +287,7 @@ bool ReachConsole(const PROCESS_INFORMATION& child, HANDLE& out, HANDLE& in, boo
       in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_EXISTING, 0, nullptr);
       reached = out != INVALID_HANDLE_VALUE && in != INVALID_HANDLE_VALUE;
+      window = GetConsoleWindow();
       if (reached && typeAhead) reached = Press(in, "x");
       FreeConsole();
     }
@@ -288,13 +298,32 @@ bool ReachConsole(const PROCESS_INFORMATION& child, HANDLE& out, HANDLE& in, boo
   return false;
 }
 
+// The console's window as the reader would find it: there at all, and on
+// the screen. Asked when the dump is taken, once the console's host has
+// long finished showing it.
+std::string WindowLine(HWND window) {
+  const bool visible = window != nullptr && IsWindowVisible(window);
+  return "window " + std::to_string(window != nullptr) + " visible " + std::to_string(visible) +
+         "\n";
+}
+
 int RunOwnConsole(const Options& o) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  // As Explorer starts a program: a console of its own, its window shown.
+  DWORD flags = CREATE_NEW_CONSOLE;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  if (o.window == "hidden") startup.wShowWindow = SW_HIDE;
+  if (o.window == "none") {
+    flags = CREATE_NO_WINDOW;
+    startup.dwFlags = 0;
+  }
+  const bool redirected = !o.stdinFile.empty() || o.stdinPipe;
   HANDLE pipeEnd = nullptr;  // held open, never written: a read of it would wait for ever
-  if (!o.stdinFile.empty() || o.stdinPipe) {
-    startup.dwFlags = STARTF_USESTDHANDLES;
+  if (redirected) {
+    startup.dwFlags |= STARTF_USESTDHANDLES;
     if (o.stdinPipe) {
       if (!CreatePipe(&startup.hStdInput, &pipeEnd, &inherited, 0)) {
         Fail("cannot make a pipe");
@@ -313,14 +342,15 @@ int RunOwnConsole(const Options& o) {
   }
   std::wstring command = CommandLine(o.command);
   PROCESS_INFORMATION child{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, startup.dwFlags != 0,
-                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child)) {
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, redirected, flags, nullptr,
+                      nullptr, &startup, &child)) {
     Fail("cannot start the program");
     return 122;
   }
   FreeConsole();  // our own: a process attaches to one console at a time
   HANDLE out = INVALID_HANDLE_VALUE, in = INVALID_HANDLE_VALUE;
-  if (!ReachConsole(child, out, in, o.typeAhead)) {
+  HWND window = nullptr;
+  if (!ReachConsole(child, out, in, window, o.typeAhead)) {
     Fail("cannot reach the program's console");
     TerminateProcess(child.hProcess, 127);
     return 123;
@@ -337,7 +367,7 @@ int RunOwnConsole(const Options& o) {
     prompted = WindowShows(out, o.prompt);
     if (prompted || ended) break;
     if (GetTickCount64() > deadline) {
-      Print(Dump(out) + "prompt 0\nconsole-probe: the program still runs\n");
+      Print(Dump(out) + WindowLine(window) + "prompt 0\nconsole-probe: the program still runs\n");
       TerminateProcess(child.hProcess, 126);
       return 126;
     }
@@ -346,18 +376,22 @@ int RunOwnConsole(const Options& o) {
   if (!prompted) {
     DWORD code = 0;
     GetExitCodeProcess(child.hProcess, &code);
-    Print(Dump(out) + "prompt 0\nexit " + std::to_string(code) + "\n");
+    Print(Dump(out) + WindowLine(window) + "prompt 0\nexit " + std::to_string(code) + "\n");
     return static_cast<int>(code);
   }
   const bool waiting = Running(child.hProcess, 500);
-  std::string report = Dump(out) + "prompt 1\nwaiting " + std::to_string(waiting) + "\n";
-  const std::vector<std::string> keys = o.keys.empty() ? std::vector<std::string>{"x"} : o.keys;
+  std::string report =
+      Dump(out) + WindowLine(window) + "prompt 1\nwaiting " + std::to_string(waiting) + "\n";
+  const bool seen = o.window == "shown";
+  const std::vector<std::string> keys =
+      !o.keys.empty() || !seen ? o.keys : std::vector<std::string>{"x"};
   for (size_t i = 0; i < keys.size(); ++i) {
     const bool last = i + 1 == keys.size();
     if (!Press(in, keys[i])) report += "console-probe: cannot press " + keys[i] + "\n";
     const bool running = Running(child.hProcess, last ? o.limitMs : 300);
     report += "after " + keys[i] + " running " + std::to_string(running) + "\n";
   }
+  if (keys.empty()) Running(child.hProcess, o.limitMs);  // its own end, if it comes
   if (Running(child.hProcess)) {
     Print(report + "console-probe: the program still runs\n");
     TerminateProcess(child.hProcess, 126);
@@ -472,6 +506,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     } else if (option == "--own-console" && (v = value())) {
       o.ownConsole = true;
       o.prompt = Wide(v);
+    } else if (option == "--window" && (v = value())) {
+      o.window = v;
+      if (o.window != "shown" && o.window != "hidden" && o.window != "none") return false;
     } else if (option == "--stdin" && (v = value())) {
       o.stdinFile = v;
     } else if (option == "--stdin-pipe") {
@@ -487,7 +524,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   o.command.assign(argv + arg, argv + argc);
   if (o.command.empty() || (o.ownConsole && o.prompt.empty())) return false;
   // The own console's options need it, and the shared one's do not fit it.
-  const bool ownOnly = !o.stdinFile.empty() || o.stdinPipe || o.typeAhead || !o.keys.empty();
+  const bool ownOnly = !o.stdinFile.empty() || o.stdinPipe || o.typeAhead || !o.keys.empty() ||
+                       o.window != "shown";
   const bool sharedOnly = o.startAttr >= 0 || o.cursorCol > 0 || o.scrolled > 0;
   if (o.ownConsole ? sharedOnly : ownOnly) return false;
   for (const std::string& key : o.keys) {
@@ -506,8 +544,9 @@ int main(int argc, char** argv) {
     Print(
         "usage: console-probe [--ctrl-c] [--attr XX] [--cursor C R] [--scrolled N] [--limit S] "
         "PROGRAM [WORD...]\n"
-        "       console-probe --own-console PROMPT [--stdin FILE | --stdin-pipe] [--type-ahead] "
-        "[--ctrl-c] [--press KEY,...] [--limit S] PROGRAM [WORD...]\n");
+        "       console-probe --own-console PROMPT [--window shown|hidden|none] "
+        "[--stdin FILE | --stdin-pipe] [--type-ahead] [--ctrl-c] [--press KEY,...] [--limit S] "
+        "PROGRAM [WORD...]\n");
     return 120;
   }
   SetConsoleCtrlHandler(IgnoreControl, TRUE);

@@ -6,9 +6,10 @@ namespace {
 
 constexpr DWORD kStandardHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
 
-// Shown when the program's console was made for it alone, as Windows makes
-// one for a program started from Explorer: the window would close with the
-// run's last line the moment the program ends.
+// Shown when the program's console was made for it alone, in a window
+// somebody sees, as Windows makes one for a program started from Explorer:
+// the window would close with the run's last line the moment the program
+// ends.
 constexpr wchar_t kCloseWindowPrompt[] = L"Press any key to close this window.";
 constexpr wchar_t kLineEnd[] = L"\r\n";
 
@@ -22,6 +23,19 @@ volatile LONG WaitExitCode = 0;
 bool ConsoleIsOwn() {
   DWORD processes[2];
   return GetConsoleProcessList(processes, 2) == 1;
+}
+
+// A window that somebody can see. A console made with CREATE_NO_WINDOW (a
+// GUI program running the fixer unseen) has none; one whose starter asked
+// for it hidden (SW_HIDE) has a window nobody sees. No key could ever come
+// from either. Whether the window is visible is not asked of the window
+// itself: a console shown in a terminal program such as Windows Terminal
+// hands out a stand-in window, normally hidden while its text is on screen.
+bool WindowSeen() {
+  if (GetConsoleWindow() == nullptr) return false;
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  return (startup.dwFlags & STARTF_USESHOWWINDOW) == 0 || startup.wShowWindow != SW_HIDE;
 }
 
 // Keys are read from standard input only when it is the console itself: a
@@ -62,7 +76,7 @@ void Write(HANDLE out, const wchar_t* text, DWORD length) {
 // report is; then one key.
 void WaitForKeyInOwnWindow(uint8_t code) {
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  if (!ConsoleIsOwn() || !InputIsConsole(in)) return;
+  if (!ConsoleIsOwn() || !WindowSeen() || !InputIsConsole(in)) return;
   const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                  nullptr);

@@ -1,11 +1,14 @@
-// The Windows habits under wine. A console made for the fixer alone, as
-// Explorer makes one, would close with the run's last line: there the fixer
-// asks for a key and waits, then ends with the run's own exit code. A console
-// shared with the program that started it (cmd, a batch file: the probe's
-// usual run) or a standard input that is a file or a pipe never waits. And
-// the help and the version answer on standard output alone: nothing drawn,
-// not one of the magazine's files opened, under a trace of wine's processes
-// and of its server, which opens files for them.
+// The Windows habits under wine. A console made for the fixer alone, in a
+// window on the screen as Explorer makes one, would close with the run's
+// last line: there the fixer asks for a key and waits, then ends with the
+// run's own exit code. Wine makes such a window only on a display: this test
+// program has one of its own, in memory (Xvfb). A console shared with the
+// program that started it (cmd, a batch file: the probe's usual run), one
+// with no window or a hidden one (a GUI program running the fixer unseen,
+// where no key can ever come) and a standard input that is a file or a pipe
+// never wait. And the help and the version answer on standard output alone:
+// nothing drawn, not one of the magazine's files opened, under a trace of
+// wine's processes and of its server, which opens files for them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,13 +39,14 @@
 
 namespace {
 
-const auto* const kWine = testing::AddGlobalTestEnvironment(new Wine);
+const auto* const kWine = testing::AddGlobalTestEnvironment(new Wine(Display::kVirtual));
 
 const std::string kPrompt = "Press any key to close this window.";
-// The own console's colours: the program never sets the console's.
+// The own console's colours, Windows' default (the prefix is set so): the
+// program never sets the console's.
 constexpr uint8_t kConsoleAttr = 0x07;
 // Long enough for any run here, traced or not; a run that waits for a key
-// nobody presses ends there and its test fails.
+// nobody presses (in a window nobody sees) ends there and its test fails.
 const std::string kLimit = "20";
 constexpr int kStillRunning = 126;  // the probe's exit code then
 
@@ -63,6 +67,7 @@ PcScreen WithPrompt(PcScreen s) {
 
 // What the probe prints after the dump on its own console.
 struct Report {
+  std::optional<bool> window, visible;  // the console's, when the dump was taken
   std::optional<bool> prompted, waiting;
   std::vector<std::pair<std::string, bool>> runningAfter;  // each key pressed, in turn
   std::optional<int> exitCode;
@@ -73,9 +78,13 @@ Report ParseReport(const std::string& probeOutput) {
   std::istringstream in(probeOutput);
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
-    std::string word, key, running;
-    int value;
+    std::string word, key, running, visible;
+    int value, shown;
     if (!(words >> word)) continue;
+    if (word == "window" && words >> value >> visible >> shown) {
+      r.window = value != 0;
+      r.visible = shown != 0;
+    }
     if (word == "prompt" && words >> value) r.prompted = value != 0;
     if (word == "waiting" && words >> value) r.waiting = value != 0;
     if (word == "exit" && words >> value) r.exitCode = value;
@@ -83,6 +92,16 @@ Report ParseReport(const std::string& probeOutput) {
       r.runningAfter.emplace_back(key, value != 0);
   }
   return r;
+}
+
+// As a reader finds the window of a program started from Explorer: there,
+// and on the screen. Without it a test of the wait would prove nothing.
+testing::AssertionResult InAWindowOnTheScreen(const Report& r) {
+  if (r.window == true && r.visible == true) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the console's window: "
+                                     << (r.window ? (*r.window ? "there" : "none") : "not told")
+                                     << ", " << (r.visible == true ? "shown" : "not shown")
+                                     << " (has wine no display?)";
 }
 
 // The fixer on a console of its own, the probe's options before it.
@@ -116,6 +135,7 @@ TEST_P(OwnConsole, WaitsForAKeyThenEndsWithTheRunsCode) {
   const RunResult run = RunProgram(OnOwnConsole(dir));
   ASSERT_FALSE(run.timedOut);
   const Report report = ParseReport(run.err);
+  EXPECT_TRUE(InAWindowOnTheScreen(report));
   EXPECT_EQ(report.prompted, true)
       << run.err.substr(run.err.size() - std::min<size_t>(run.err.size(), 300));
   EXPECT_EQ(report.waiting, true) << "ended without the key";
@@ -144,6 +164,7 @@ TEST(OwnConsoleBreak, WaitsAfterTheBreakThenEndsWith255) {
   const RunResult run = RunProgram(OnOwnConsole(dir, {"--ctrl-c"}));
   ASSERT_FALSE(run.timedOut);
   const Report report = ParseReport(run.err);
+  EXPECT_TRUE(InAWindowOnTheScreen(report));
   EXPECT_EQ(report.prompted, true);
   EXPECT_EQ(report.waiting, true);
   int statement = 0;
@@ -191,6 +212,7 @@ TEST_P(OwnConsoleKeys, OnlyAKeyPressStopsTheWait) {
   ASSERT_FALSE(run.timedOut);
   const Report report = ParseReport(run.err);
   const std::string line = ReportLine(2, "0000:0040");
+  EXPECT_TRUE(InAWindowOnTheScreen(report));
   EXPECT_EQ(report.prompted, true);
   EXPECT_EQ(report.waiting, true);
   EXPECT_TRUE(ConsoleMatches(WithPrompt(EndScreen(line)), run.err));
@@ -202,13 +224,18 @@ TEST_P(OwnConsoleKeys, OnlyAKeyPressStopsTheWait) {
 INSTANTIATE_TEST_SUITE_P(Windows, OwnConsoleKeys, testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Where nobody needs to be asked: the run ends by itself, its screen as
-// always and no prompt on it.
+// Where nobody needs to be asked, or nobody could answer: the run ends by
+// itself, its screen as always and no prompt on it. In a window nobody sees
+// the probe presses no key, so a run that waits there is ended at the
+// probe's limit.
 struct NoWaitCase {
   const char* name;
   bool ownConsole;
   std::vector<std::string> probeOptions;  // for the own console
   const char* input;                      // a file for standard input, written first
+  // The own console's window, as the probe finds it.
+  bool window = true;
+  bool visible = true;
 };
 
 void PrintTo(const NoWaitCase& n, std::ostream* os) { *os << n.name; }
@@ -220,6 +247,11 @@ const NoWaitCase kNoWaitCases[] = {
     {"OwnConsoleInputNul", true, {"--stdin", "NUL"}, nullptr},
     // A file holding keys: they are not a reader at the keyboard.
     {"OwnConsoleInputAFile", true, {}, "x\r\n\r\n"},
+    // Started with CREATE_NO_WINDOW by a program that leaves the input alone:
+    // a console, and no window to show it in.
+    {"OwnConsoleNoWindow", true, {"--window", "none"}, nullptr, false, false},
+    // A new console whose window its starter asked hidden.
+    {"OwnConsoleHiddenWindow", true, {"--window", "hidden"}, nullptr, true, false},
 };
 
 class NeverWaits : public testing::TestWithParam<std::tuple<NoWaitCase, std::string>> {};
@@ -245,6 +277,8 @@ TEST_P(NeverWaits, EndsByItselfWithoutThePrompt) {
   EXPECT_EQ(run.err.find("still runs"), std::string::npos);
   if (w.ownConsole) {
     const Report report = ParseReport(run.err);
+    EXPECT_EQ(report.window, w.window);
+    EXPECT_EQ(report.visible, w.visible);
     EXPECT_EQ(report.prompted, false);
     EXPECT_EQ(report.exitCode, c.exitCode);
   }
@@ -482,6 +516,7 @@ TEST(OwnConsoleHelp, AnswerThenThePrompt) {
     for (size_t i = 0; i < lines.size(); ++i)
       want.Put(1, static_cast<int>(i) + 1, lines[i], kConsoleAttr);
     want.cursorRow = static_cast<int>(lines.size()) + 1;
+    EXPECT_TRUE(InAWindowOnTheScreen(report));
     EXPECT_EQ(report.prompted, true);
     EXPECT_EQ(report.waiting, true);
     EXPECT_TRUE(ConsoleMatches(WithPrompt(want), run.err));

@@ -1,7 +1,16 @@
 #include "wine_session.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "console_dump.h"
 #include "screen_compare.h"
@@ -15,6 +24,42 @@ std::string WindowsPath(const std::string& unixPath) {
   return path;
 }
 
+// Xvfb on the first free display: it writes the display's number on the
+// descriptor given with -displayfd once it accepts clients, and exits should
+// it fail, so the read below waits for exactly that.
+void Wine::StartDisplay() {
+  ASSERT_EQ(Shell("command -v Xvfb >/dev/null"), 0) << "Xvfb is not installed (Debian: xvfb)";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const std::string log = prefix_ + "/xvfb.log";
+  xServer_ = fork();
+  ASSERT_GE(xServer_, 0);
+  if (xServer_ == 0) {
+    close(ready[0]);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    // Ends with the test program, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(ready[1]).c_str(), "-nolisten", "tcp",
+           "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ready[1]);
+  std::string number;
+  pollfd wait{ready[0], POLLIN, 0};
+  char c;
+  while (poll(&wait, 1, 60 * 1000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  close(ready[0]);
+  if (number.empty()) {
+    std::ifstream said(log);
+    std::stringstream why;
+    why << said.rdbuf();
+    FAIL() << "Xvfb did not start: " << why.str();
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+}
+
 void Wine::SetUp() {
   char dir[] = "/tmp/quorva8-wine-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -23,6 +68,10 @@ void Wine::SetUp() {
   setenv("WINEDEBUG", "-all", 1);
   setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d", 1);
   unsetenv("DISPLAY");
+  if (display_ == Display::kVirtual) {
+    StartDisplay();
+    if (testing::Test::HasFatalFailure()) return;
+  }
   // wine64 is a program at a fixed address, 0x7d000000, and the kernel puts
   // its heap anywhere in the gigabyte above it. Its preloader reserves the
   // addresses wine needs before anything else is mapped; without it, about
@@ -33,6 +82,14 @@ void Wine::SetUp() {
       << "wine64-preloader is not installed: wine would fail to start now and then";
   ASSERT_EQ(Shell("wineboot -i >/dev/null 2>&1 && wineserver -w && wineserver -p"), 0)
       << "wine does not start on this machine";
+  // A console window of wine's own starts in bright white (0F) on cells
+  // cleared in 07; Windows' consoles, left at their defaults, are 07
+  // throughout (HKCU\Console, ScreenColors), as here.
+  if (display_ == Display::kVirtual) {
+    ASSERT_EQ(Shell("wine reg add 'HKCU\\Console' /v ScreenColors /t REG_DWORD /d 7 /f "
+                    "</dev/null >/dev/null 2>&1"), 0)
+        << "cannot set the consoles' colours";
+  }
   // The first run after a cold start must not be on a pty.
   TempDir empty;
   ASSERT_EQ(Shell("cd " + empty.path + " && wine " + kFixExe + " </dev/null >/dev/null 2>&1"), 2)
@@ -41,6 +98,11 @@ void Wine::SetUp() {
 
 void Wine::TearDown() {
   Shell("wineserver -k");
+  // After wine, whose windows are on it.
+  if (xServer_ > 0) {
+    kill(xServer_, SIGTERM);
+    waitpid(xServer_, nullptr, 0);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(prefix_, ignored);
 }

@@ -3,6 +3,8 @@
 // console buffer it prints read back against the PC screen.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,15 +18,28 @@ inline const std::string kProbeExe = QUORVA8_WINDOWS_PROBE;
 
 std::string WindowsPath(const std::string& unixPath);
 
+// Where wine shows its windows: nowhere (a console then never has a window
+// of its own), or an X server of the test program's own, Xvfb, which draws
+// in memory, so that a console made for a program gets a real window as on
+// a desktop.
+enum class Display { kNone, kVirtual };
+
 // One wine prefix for the whole test program, its server kept up between
-// runs. A machine where wine does not start fails here, loudly.
+// runs, and with Display::kVirtual its own X display, set in DISPLAY before
+// wine first starts, so that every process of the prefix, wine's desktop
+// among them, draws on it. A machine where wine or Xvfb does not start fails
+// here, loudly.
 class Wine : public testing::Environment {
  public:
+  explicit Wine(Display display = Display::kNone) : display_(display) {}
   void SetUp() override;
   void TearDown() override;
 
  private:
+  void StartDisplay();
+  Display display_;
   std::string prefix_;
+  pid_t xServer_ = -1;
 };
 
 // The console's cells against the PC screen: the glyph, and the attribute
