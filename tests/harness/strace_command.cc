@@ -9,17 +9,17 @@ std::vector<std::string> StraceCommand(const Strace& s) {
   words.insert(words.end(), {"-o", s.log});
   for (const std::string& path : s.paths) words.insert(words.end(), {"-P", path});
   if (!s.calls.empty()) {
-    std::string spec = "trace=";
-    for (const std::string& call : s.calls) spec += (&call == &s.calls[0] ? "" : ",") + call;
-    words.insert(words.end(), {"-e", spec});
+    std::string option = "trace=";
+    for (const std::string& call : s.calls) option += (&call == &s.calls[0] ? "" : ",") + call;
+    words.insert(words.end(), {"-e", option});
   }
   for (const Injection& i : s.inject) {
-    std::string spec = "inject=" + i.call + ":" + i.action;
+    std::string option = "inject=" + i.call + ":" + i.action;
     if (i.first > 0) {
-      spec += ":when=" + std::to_string(i.first);
-      if (i.last > 0) spec += ".." + std::to_string(i.last);
+      option += ":when=" + std::to_string(i.first);
+      if (i.last > 0) option += ".." + std::to_string(i.last);
     }
-    words.insert(words.end(), {"-e", spec});
+    words.insert(words.end(), {"-e", option});
   }
   return words;
 }
