@@ -35,11 +35,6 @@ void ProcessStart() {
   }
 }
 
-CommandLine ProcessCommandLine(int argc, char** argv) {
-  if (argc < 1) return CommandLine{};
-  return CommandLine{argc - 1, argv + 1};
-}
-
 const Text kStandardLineEnd = "\n";
 
 void WriteStandardOutput(const char* text, uint16_t length) {

@@ -30,12 +30,6 @@ EM_ASYNC_JS(void, web_process_end, (int code, const char* output, int length), {
 // is the program's own.
 void ProcessStart() {}
 
-// The page starts the program with no words of its own.
-CommandLine ProcessCommandLine(int argc, char** argv) {
-  if (argc < 1) return CommandLine{};
-  return CommandLine{argc - 1, argv + 1};
-}
-
 // Standard output is the screen, where a line ends as on DOS's.
 const Text kStandardLineEnd = "\r\n";
 

@@ -115,11 +115,6 @@ void ProcessStart() {
   }
 }
 
-CommandLine ProcessCommandLine(int argc, char** argv) {
-  if (argc < 1) return CommandLine{};
-  return CommandLine{argc - 1, argv + 1};
-}
-
 const Text kStandardLineEnd = "\r\n";
 
 // Straight to the handle: no text mode to turn the line end into CR CR LF.
