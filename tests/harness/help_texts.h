@@ -4,7 +4,10 @@
 // CMake's project().
 #pragma once
 
+#include <initializer_list>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef QUORVA8_VERSION
@@ -49,4 +52,47 @@ inline std::string AnswerText(Asked asked, const std::string& lineEnd) {
   std::string text;
   for (const std::string& line : AnswerLines(asked)) text += line + lineEnd;
   return text;
+}
+
+// The ways of asking where the program is handed its words one by one
+// (POSIX, Windows): the first word that asks counts, the words before it are
+// ignored, and case does not matter. (DOS's command tail is one string; its
+// suite has a table of tails.)
+struct HelpRequest {
+  const char* name;
+  std::vector<std::string> args;
+  Asked asked;
+};
+
+inline void PrintTo(const HelpRequest& r, std::ostream* os) { *os << r.name; }
+
+inline const std::vector<HelpRequest> kHelpRequests = {
+    {"Help", {"--help"}, Asked::kHelp},
+    {"ShortHelp", {"-h"}, Asked::kHelp},
+    {"SlashQuestion", {"/?"}, Asked::kHelp},
+    {"Version", {"--version"}, Asked::kVersion},
+    {"HelpAfterAnUnknownWord", {"foo", "--help"}, Asked::kHelp},
+    {"SlashQuestionAfterUnknownWords", {"foo", "/x", "/?"}, Asked::kHelp},
+    {"SlashQuestionBeforeAWordInCapitals", {"/?", "FOO"}, Asked::kHelp},
+    {"VersionBeforeHelp", {"--version", "--help"}, Asked::kVersion},
+    {"HelpBeforeVersion", {"-h", "--version"}, Asked::kHelp},
+    {"HelpInCapitals", {"--HELP"}, Asked::kHelp},
+    {"VersionInMixedCase", {"--Version"}, Asked::kVersion},
+    // Wherever it stands: after twenty other words.
+    {"HelpAfterTwentyWords",
+     {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r",
+      "s", "t", "/?"},
+     Asked::kHelp},
+};
+
+// The rows of kHelpRequests with these names, in that order, for a suite
+// whose every run is dear.
+inline std::vector<HelpRequest> HelpRequestsNamed(std::initializer_list<std::string_view> names) {
+  std::vector<HelpRequest> rows;
+  for (std::string_view name : names) {
+    for (const HelpRequest& r : kHelpRequests) {
+      if (r.name == name) rows.push_back(r);
+    }
+  }
+  return rows;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "magazine_fixture.h"
 #include "screen_dump.h"
 
 // One cell as libvterm holds it.
@@ -118,6 +119,19 @@ TermCell ReadCell(VTerm* vt, int col, int row);
 const std::string& ProgramPath();
 
 RunResult RunProgram(const RunOptions& options);
+
+// What most runs start from: the made-up magazine written to a directory of
+// its own, and the options of a run there.
+struct MagazineRun {
+  explicit MagazineRun(Stdout stdoutTo = Stdout::kTerminal) {
+    before.WriteTo(dir);
+    options.dir = dir.path;
+    options.stdoutTo = stdoutTo;
+  }
+  TempDir dir;
+  Magazine before;  // the files as the run finds them
+  RunOptions options;
+};
 
 // True when the tests may drop to an unprivileged user (they run as root).
 bool CanDropPrivileges();

@@ -82,13 +82,9 @@ class FixerFault : public testing::TestWithParam<Fault> {};
 
 TEST_P(FixerFault, ReportsTheCodeAndKeepsWhatWasWritten) {
   const Fault& c = GetParam();
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  RunOptions options;
-  options.dir = dir.path;
-  options.wrapper = InjectAt(c.path, c.inject);
-  const RunResult run = RunProgram(options);
+  MagazineRun prepared;
+  prepared.options.wrapper = InjectAt(c.path, c.inject);
+  const RunResult run = RunProgram(prepared.options);
 
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
@@ -99,7 +95,7 @@ TEST_P(FixerFault, ReportsTheCodeAndKeepsWhatWasWritten) {
           ? EndScreen(c.lastLine)
           : RunScreen({.closing = c.lastLine, .statements = kClosingStatement, .report = c.report});
   EXPECT_TRUE(ScreenMatches(want, run.screen));
-  EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "");
+  EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, c.rows), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, FixerFault, testing::ValuesIn(kFaults),
@@ -129,30 +125,22 @@ TEST(FixerBreak, AtAWriteStatement) {
     size_t rows;  // of the table, applied by then
   };
   for (const Case& c : {Case{1, 0}, Case{81, 0}, Case{88, 4}}) {
-    TempDir dir;
-    Magazine before;
-    before.WriteTo(dir);
-    RunOptions options;
-    options.dir = dir.path;
-    options.stdoutTo = Stdout::kPipe;
-    options.wrapper = InjectAt(kTerminal, {"write", "signal=INT", c.write});
-    const RunResult run = RunProgram(options);
+    MagazineRun prepared(Stdout::kPipe);
+    prepared.options.wrapper = InjectAt(kTerminal, {"write", "signal=INT", c.write});
+    const RunResult run = RunProgram(prepared.options);
     EXPECT_EQ(run.exitCode, 255) << "write " << c.write << "\n" << run.err;
     EXPECT_EQ(run.out, "") << "write " << c.write;
     EXPECT_TRUE(run.echoAfter) << "write " << c.write;
     EXPECT_TRUE(ScreenMatches(BreakScreen(c.write), run.screen)) << "write " << c.write;
-    EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "") << "write " << c.write;
+    EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, c.rows), "") << "write " << c.write;
   }
 }
 
 // Killed outright, the run still leaves the terminal echoing.
 TEST(FixerBreak, TerminatedRunRestoresTheTerminal) {
-  TempDir dir;
-  Magazine().WriteTo(dir);
-  RunOptions options;
-  options.dir = dir.path;
-  options.wrapper = InjectAt(kTerminal, {"write", "signal=TERM", 40});
-  const RunResult run = RunProgram(options);
+  MagazineRun prepared;
+  prepared.options.wrapper = InjectAt(kTerminal, {"write", "signal=TERM", 40});
+  const RunResult run = RunProgram(prepared.options);
   EXPECT_EQ(run.signal, SIGTERM);
   EXPECT_TRUE(run.echoAfter);
 }
@@ -160,16 +148,11 @@ TEST(FixerBreak, TerminatedRunRestoresTheTerminal) {
 // The key itself, typed while the run is held in the write after the
 // greeting: the terminal must not echo it (or the keys typed before it).
 TEST(FixerBreak, TypedKeyIsNotEchoed) {
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  RunOptions options;
-  options.dir = dir.path;
-  options.stdoutTo = Stdout::kPipe;
-  options.wrapper = InjectAt(kTerminal, {"write", "delay_exit=1000000", 87});
-  options.typeWhenSeen = "Velkran]";
-  options.typed = "abc\x03";
-  const RunResult run = RunProgram(options);
+  MagazineRun prepared(Stdout::kPipe);
+  prepared.options.wrapper = InjectAt(kTerminal, {"write", "delay_exit=1000000", 87});
+  prepared.options.typeWhenSeen = "Velkran]";
+  prepared.options.typed = "abc\x03";
+  const RunResult run = RunProgram(prepared.options);
   EXPECT_EQ(run.exitCode, 255) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.echoAfter);
@@ -177,7 +160,7 @@ TEST(FixerBreak, TypedKeyIsNotEchoed) {
   // looks for it: either way the one "^C" is the program's, after it.
   EXPECT_TRUE(ScreenMatches(BreakScreen(86), run.screen) || ScreenMatches(BreakScreen(87), run.screen))
       << run.screen.Text();
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == before.info);
+  EXPECT_TRUE(ReadFileBytes(prepared.dir.Path(kInfo)) == prepared.before.info);
 }
 
 }  // namespace

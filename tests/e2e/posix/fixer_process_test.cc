@@ -130,23 +130,18 @@ INSTANTIATE_TEST_SUITE_P(Start, HandedDescriptors, testing::ValuesIn(HandedCases
 TEST(InheritedDisposition, IgnoredSignalChangesNothing) {
   for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
-    TempDir dir;
-    Magazine before;
-    before.WriteTo(dir);
-    RunOptions options;
-    options.dir = dir.path;
-    options.stdoutTo = Stdout::kPipe;
-    options.ignored = {sig};
-    options.wrapper = StraceCommand(
+    MagazineRun prepared(Stdout::kPipe);
+    prepared.options.ignored = {sig};
+    prepared.options.wrapper = StraceCommand(
         {.paths = {kTerminal},
          .inject = {{"write", "signal=" + std::string(sigabbrev_np(sig)), 40}}});
-    const RunResult run = RunProgram(options);
+    const RunResult run = RunProgram(prepared.options);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.echoAfter);
     EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
-    EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+    EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, 4), "");
   }
 }
 
@@ -155,22 +150,17 @@ TEST(InheritedDisposition, IgnoredSignalChangesNothing) {
 // quiet again after (keys typed then are neither echoed nor lost), the
 // whole screen drawn again, and the user's settings at the end.
 TEST(StopAndContinue, ScreenDrawnAgainAndTerminalQuiet) {
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  RunOptions options;
-  options.dir = dir.path;
-  options.stdoutTo = Stdout::kPipe;
-  options.jobShell = true;
+  MagazineRun prepared(Stdout::kPipe);
+  prepared.options.jobShell = true;
   // Long enough for a loaded machine to see "All Done" and type before the
   // run goes on to its end. Up to 89: a write the stop cut short is made
   // again and counts as one more, so "All Done" may come in either.
-  options.wrapper = HoldAt(87, 89, 2);
-  options.typeWhenSeen = "Velkran]";
-  options.typed = "\x1a";
-  options.afterContinueTypeWhenSeen = "All Done";
-  options.afterContinueTyped = "xyz";
-  const RunResult run = RunProgram(options);
+  prepared.options.wrapper = HoldAt(87, 89, 2);
+  prepared.options.typeWhenSeen = "Velkran]";
+  prepared.options.typed = "\x1a";
+  prepared.options.afterContinueTypeWhenSeen = "All Done";
+  prepared.options.afterContinueTyped = "xyz";
+  const RunResult run = RunProgram(prepared.options);
 
   ASSERT_FALSE(run.timedOut);
   EXPECT_TRUE(run.stopped);
@@ -180,7 +170,7 @@ TEST(StopAndContinue, ScreenDrawnAgainAndTerminalQuiet) {
   EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
   EXPECT_EQ(run.leftTyped, "xyz");
   EXPECT_TRUE(run.echoAfter);
-  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+  EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, 4), "");
 }
 
 // `quorva8-fix &` from an interactive shell: from the background the run
@@ -206,28 +196,23 @@ TEST(Background, EndsByItselfAndLeavesTheTerminalAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    Magazine before;
-    before.WriteTo(dir);
-    RunOptions options;
-    options.dir = dir.path;
-    options.stdoutTo = Stdout::kPipe;
-    options.jobShell = true;
-    options.inBackground = true;
-    options.lflagCleared = TOSTOP;
+    MagazineRun prepared(Stdout::kPipe);
+    prepared.options.jobShell = true;
+    prepared.options.inBackground = true;
+    prepared.options.lflagCleared = TOSTOP;
     if (c.breakAt > 0) {
-      options.wrapper = StraceCommand({.paths = {kTerminal},
-                                       .inject = {{"write", "signal=INT", c.breakAt}},
-                                       .detached = true});
+      prepared.options.wrapper = StraceCommand({.paths = {kTerminal},
+                                                .inject = {{"write", "signal=INT", c.breakAt}},
+                                                .detached = true});
     }
-    const RunResult run = RunProgram(options);
+    const RunResult run = RunProgram(prepared.options);
 
     ASSERT_FALSE(run.timedOut);
     EXPECT_FALSE(run.stopped) << "stopped in the background (SIGTTOU)";
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(ScreenMatches(c.screen, run.screen));
-    EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "");
+    EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, c.rows), "");
     EXPECT_TRUE(run.lflagBefore & ECHO);
     EXPECT_TRUE(run.echoThroughout) << "the run made the shell's terminal quiet";
     EXPECT_TRUE(run.settingsKept) << std::hex << "local flags 0x" << run.lflagBefore
@@ -245,16 +230,12 @@ TEST(TypeAhead, DiscardedByTheBreakOnly) {
   };
   for (const Case& c : {Case{"abc\x03", 255, ""}, Case{"abc", 0, "abc"}}) {
     SCOPED_TRACE(c.exitCode);
-    TempDir dir;
-    Magazine().WriteTo(dir);
-    RunOptions options;
-    options.dir = dir.path;
-    options.stdoutTo = Stdout::kPipe;
-    options.jobShell = true;
-    options.wrapper = HoldAt(87, 87);
-    options.typeWhenSeen = "Velkran]";
-    options.typed = c.typed;
-    const RunResult run = RunProgram(options);
+    MagazineRun prepared(Stdout::kPipe);
+    prepared.options.jobShell = true;
+    prepared.options.wrapper = HoldAt(87, 87);
+    prepared.options.typeWhenSeen = "Velkran]";
+    prepared.options.typed = c.typed;
+    const RunResult run = RunProgram(prepared.options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.leftTyped, c.left);
@@ -279,21 +260,16 @@ TEST(TypeAhead, LineEndNotEchoed) {
   const Case cases[] = {{"EchoAndEchonl", 0, ECHO | ECHONL}, {"EchonlWithoutEcho", ECHO, ECHONL}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    Magazine before;
-    before.WriteTo(dir);
-    RunOptions options;
-    options.dir = dir.path;
-    options.stdoutTo = Stdout::kPipe;
-    options.jobShell = true;
-    options.cols = kShort.cols;
-    options.rows = kShort.rows;
-    options.lflagSet = ECHONL;
-    options.lflagCleared = c.cleared;
-    options.wrapper = HoldAt(87, 87);
-    options.typeWhenSeen = "Velkran]";
-    options.typed = "ab\rcd";
-    const RunResult run = RunProgram(options);
+    MagazineRun prepared(Stdout::kPipe);
+    prepared.options.jobShell = true;
+    prepared.options.cols = kShort.cols;
+    prepared.options.rows = kShort.rows;
+    prepared.options.lflagSet = ECHONL;
+    prepared.options.lflagCleared = c.cleared;
+    prepared.options.wrapper = HoldAt(87, 87);
+    prepared.options.typeWhenSeen = "Velkran]";
+    prepared.options.typed = "ab\rcd";
+    const RunResult run = RunProgram(prepared.options);
 
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0);
@@ -302,7 +278,7 @@ TEST(TypeAhead, LineEndNotEchoed) {
     EXPECT_EQ(run.lflagBefore & (ECHO | ECHONL), c.echoes);
     EXPECT_TRUE(run.settingsKept) << std::hex << "local flags 0x" << run.lflagBefore
                                   << " before, 0x" << run.lflagAfter << " after";
-    EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+    EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, 4), "");
   }
 }
 
@@ -311,16 +287,12 @@ TEST(TypeAhead, LineEndNotEchoed) {
 // pseudo-terminals keep their queue whatever the flag says; other terminals
 // drop it unless NOFLSH is set, so that is checked too.)
 TEST(TypeAhead, BreakKeepsTheOutputQueued) {
-  TempDir dir;
-  Magazine().WriteTo(dir);
-  RunOptions options;
-  options.dir = dir.path;
-  options.stdoutTo = Stdout::kPipe;
-  options.wrapper = HoldAt(87, 87);
-  options.typeWhenSeen = "October 1994]";
-  options.pauseBeforeTyping = true;
-  options.typed = "\x03";
-  const RunResult run = RunProgram(options);
+  MagazineRun prepared(Stdout::kPipe);
+  prepared.options.wrapper = HoldAt(87, 87);
+  prepared.options.typeWhenSeen = "October 1994]";
+  prepared.options.pauseBeforeTyping = true;
+  prepared.options.typed = "\x03";
+  const RunResult run = RunProgram(prepared.options);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_TRUE(ScreenMatches(BreakScreen(87), run.screen));

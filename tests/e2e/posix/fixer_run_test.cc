@@ -172,19 +172,15 @@ TEST(FixerRun, DumbTerminalGetsPlainLines) {
 }
 
 TEST(FixerRun, SecondRunLeavesTheSameBytes) {
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  RunOptions options;
-  options.dir = dir.path;
-  ASSERT_EQ(RunProgram(options).exitCode, 0);
-  const std::string info = ReadFileBytes(dir.Path(kInfo));
-  const std::string program = ReadFileBytes(dir.Path(kProgram));
-  const RunResult again = RunProgram(options);
+  MagazineRun prepared;
+  ASSERT_EQ(RunProgram(prepared.options).exitCode, 0);
+  const std::string info = ReadFileBytes(prepared.dir.Path(kInfo));
+  const std::string program = ReadFileBytes(prepared.dir.Path(kProgram));
+  const RunResult again = RunProgram(prepared.options);
   EXPECT_EQ(again.exitCode, 0);
   EXPECT_TRUE(ScreenMatches(RunScreen(), again.screen));
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
+  EXPECT_TRUE(ReadFileBytes(prepared.dir.Path(kInfo)) == info);
+  EXPECT_TRUE(ReadFileBytes(prepared.dir.Path(kProgram)) == program);
 }
 
 // DOS names know no case: copies of the magazine in lower or mixed case are
@@ -239,13 +235,9 @@ TEST(FixerRun, RedirectedStdoutHoldsOnlyTheReport) {
     std::string lastLine;
   };
   for (const Case& c : {Case{false, kAllDoneLine}, Case{true, ReportLine(2, "0000:0040")}}) {
-    TempDir dir;
-    Magazine().WriteTo(dir);
-    if (c.removePatch) unlink(dir.Path(kPatch).c_str());
-    RunOptions options;
-    options.dir = dir.path;
-    options.stdoutTo = Stdout::kPipe;
-    const RunResult run = RunProgram(options);
+    MagazineRun prepared(Stdout::kPipe);
+    if (c.removePatch) unlink(prepared.dir.Path(kPatch).c_str());
+    const RunResult run = RunProgram(prepared.options);
     EXPECT_EQ(run.out, IsReportLine(c.lastLine) ? c.lastLine + kReportEnd : "");
     EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine, ReportTo::kElsewhere), run.screen));
   }
@@ -254,14 +246,9 @@ TEST(FixerRun, RedirectedStdoutHoldsOnlyTheReport) {
 // Without any terminal (cron, CI) the whole job is still done and the
 // screen's rows go to standard error as plain lines.
 TEST(FixerRun, WithoutTerminalWritesPlainLinesToStderr) {
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  RunOptions options;
-  options.dir = dir.path;
-  options.terminal = Terminal::kNone;
-  options.stdoutTo = Stdout::kPipe;
-  const RunResult run = RunProgram(options);
+  MagazineRun prepared(Stdout::kPipe);
+  prepared.options.terminal = Terminal::kNone;
+  const RunResult run = RunProgram(prepared.options);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   // The banner's row from column 1 (the title starts at column 9), the rule,
@@ -276,20 +263,19 @@ TEST(FixerRun, WithoutTerminalWritesPlainLinesToStderr) {
                          utf8(std::string(kRuleLength, kRuleCharacter)) + "\n\n" + kNoticeFirst +
                          "\n" + kNoticeSecond + "\n\n" + kGreeting + "\n\n" + kAllDoneLine +
                          "\n\n");
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == Patched(before.info, kInfo, before.patch));
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == Patched(before.program, kProgram, before.patch));
+  EXPECT_TRUE(ReadFileBytes(prepared.dir.Path(kInfo)) ==
+              Patched(prepared.before.info, kInfo, prepared.before.patch));
+  EXPECT_TRUE(ReadFileBytes(prepared.dir.Path(kProgram)) ==
+              Patched(prepared.before.program, kProgram, prepared.before.patch));
 }
 
 // A narrower or shorter terminal gets a screen of its size: the notice wraps
 // where that screen ends, and the bottom row scrolls.
 TEST(FixerRun, SmallTerminalWrapsAndScrolls) {
-  TempDir dir;
-  Magazine().WriteTo(dir);
-  RunOptions options;
-  options.dir = dir.path;
-  options.cols = 40;
-  options.rows = 10;
-  const RunResult run = RunProgram(options);
+  MagazineRun prepared;
+  prepared.options.cols = 40;
+  prepared.options.rows = 10;
+  const RunResult run = RunProgram(prepared.options);
   EXPECT_EQ(run.exitCode, 0);
   // 40 columns: the title (62) and the rule take two rows each, every notice
   // text two; 16 rows in all on a screen of 10, so the first six scrolled off.

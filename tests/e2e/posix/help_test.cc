@@ -24,52 +24,13 @@ namespace {
 constexpr char kLineEnd[] = "\n";
 constexpr char kTerminalLineEnd[] = "\r\n";
 
-struct Form {
-  const char* name;
-  std::vector<std::string> args;
-  Asked asked;
-};
-
-void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
-
-// The first word that asks counts; words before it are ignored.
-const Form kForms[] = {
-    {"Help", {"--help"}, Asked::kHelp},
-    {"ShortHelp", {"-h"}, Asked::kHelp},
-    {"SlashQuestion", {"/?"}, Asked::kHelp},
-    {"Version", {"--version"}, Asked::kVersion},
-    {"HelpAfterAnUnknownWord", {"foo", "--help"}, Asked::kHelp},
-    {"SlashQuestionAfterUnknownWords", {"foo", "/x", "/?"}, Asked::kHelp},
-    {"VersionBeforeHelp", {"--version", "--help"}, Asked::kVersion},
-    {"HelpBeforeVersion", {"-h", "--version"}, Asked::kHelp},
-    {"HelpInCapitals", {"--HELP"}, Asked::kHelp},
-    {"VersionInMixedCase", {"--Version"}, Asked::kVersion},
-    // Wherever it stands: after twenty other words.
-    {"HelpAfterTwentyWords",
-     {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r",
-      "s", "t", "/?"},
-     Asked::kHelp},
-};
-
-class HelpForm : public testing::TestWithParam<Form> {};
-
-// A magazine directory, the program asked with the form's words.
-struct AskedRun {
-  explicit AskedRun(const Form& form) {
-    before.WriteTo(dir);
-    options.dir = dir.path;
-    options.args = form.args;
-  }
-  TempDir dir;
-  Magazine before;
-  RunOptions options;
-};
+class HelpForm : public testing::TestWithParam<HelpRequest> {};
 
 // Standard output a pipe: the answer is all it holds, and the terminal the
 // program stands on receives not one byte.
 TEST_P(HelpForm, AnswerOnStandardOutputAndNothingToTheTerminal) {
-  AskedRun asked(GetParam());
-  asked.options.stdoutTo = Stdout::kPipe;
+  MagazineRun asked(Stdout::kPipe);
+  asked.options.args = GetParam().args;
   const RunResult run = RunProgram(asked.options);
 
   ASSERT_FALSE(run.timedOut);
@@ -84,7 +45,8 @@ TEST_P(HelpForm, AnswerOnStandardOutputAndNothingToTheTerminal) {
 // Standard output the terminal: it shows the answer's lines from the top
 // and nothing else, and was sent no escape sequence, only the text.
 TEST_P(HelpForm, TerminalShowsTheAnswerAlone) {
-  AskedRun asked(GetParam());
+  MagazineRun asked;
+  asked.options.args = GetParam().args;
   const RunResult run = RunProgram(asked.options);
 
   ASSERT_FALSE(run.timedOut);
@@ -127,10 +89,10 @@ bool IsStartUpFile(const std::string& path) {
 // opens, nothing at all opened once the answer has begun, no call that names
 // or touches a file of the magazine, no directory listed.
 TEST_P(HelpForm, OpensNothing) {
-  AskedRun asked(GetParam());
+  MagazineRun asked(Stdout::kPipe);
+  asked.options.args = GetParam().args;
   TempDir logDir;
   const std::string log = logDir.Path("strace.log");
-  asked.options.stdoutTo = Stdout::kPipe;
   asked.options.wrapper = StraceCommand({.log = log, .descriptorPaths = true});
   const RunResult run = RunProgram(asked.options);
 
@@ -169,7 +131,7 @@ TEST_P(HelpForm, OpensNothing) {
   EXPECT_EQ(CheckRowsApplied(asked.dir, asked.before, 0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Asked, HelpForm, testing::ValuesIn(kForms),
+INSTANTIATE_TEST_SUITE_P(Asked, HelpForm, testing::ValuesIn(kHelpRequests),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct Unknown {
@@ -194,22 +156,18 @@ class UnknownWords : public testing::TestWithParam<Unknown> {};
 // An unknown word changes nothing: the whole run, "All Done !", the files
 // patched, and the terminal sent the very bytes of a run without it.
 TEST_P(UnknownWords, TheRunAsWithoutThem) {
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  RunOptions options;
-  options.dir = dir.path;
-  options.args = GetParam().args;
-  const RunResult run = RunProgram(options);
+  MagazineRun prepared;
+  prepared.options.args = GetParam().args;
+  const RunResult run = RunProgram(prepared.options);
 
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
-  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+  EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, 4), "");
 
   TempDir plainDir;
-  before.WriteTo(plainDir);
+  prepared.before.WriteTo(plainDir);
   RunOptions plain;
   plain.dir = plainDir.path;
   EXPECT_TRUE(RunProgram(plain).received == run.received) << "not the bytes of a run without words";

@@ -150,14 +150,10 @@ TEST(Sweep, CtrlCBeforeEveryWriteStatement) {
 
   for (int n = 1; n <= writes; ++n) {
     SCOPED_TRACE("SIGINT at terminal write " + std::to_string(n));
-    TempDir dir;
-    Magazine before;
-    before.WriteTo(dir);
-    RunOptions options;
-    options.dir = dir.path;
-    options.stdoutTo = Stdout::kPipe;
-    options.wrapper = StraceCommand({.paths = {kTerminal}, .inject = {{"write", "signal=INT", n}}});
-    const RunResult run = RunProgram(options);
+    MagazineRun prepared(Stdout::kPipe);
+    prepared.options.wrapper =
+        StraceCommand({.paths = {kTerminal}, .inject = {{"write", "signal=INT", n}}});
+    const RunResult run = RunProgram(prepared.options);
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_EQ(run.out, "") << "no report";
     EXPECT_TRUE(run.echoAfter);
@@ -165,7 +161,7 @@ TEST(Sweep, CtrlCBeforeEveryWriteStatement) {
     const PcScreen want = BreakScreen(n);
     EXPECT_TRUE(ScreenMatches(want, run.screen));
     const size_t rows = PatchedBefore(n) ? 4 : 0;
-    EXPECT_EQ(CheckRowsApplied(dir, before, rows), "");
+    EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, rows), "");
   }
   std::cout << "Ctrl-C at each of " << writes << " terminal writes\n";
 }

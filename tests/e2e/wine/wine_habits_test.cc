@@ -299,24 +299,12 @@ INSTANTIATE_TEST_SUITE_P(Windows, NeverWaits,
 
 constexpr char kLineEnd[] = "\r\n";
 
-struct Form {
-  const char* name;
-  std::vector<std::string> args;
-  Asked asked;
-};
-
-void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
-
-const Form kForms[] = {
-    {"Help", {"--help"}, Asked::kHelp},
-    {"ShortHelp", {"-h"}, Asked::kHelp},
-    {"SlashQuestion", {"/?"}, Asked::kHelp},
-    {"Version", {"--version"}, Asked::kVersion},
-    {"HelpAfterAnUnknownWord", {"foo", "--help"}, Asked::kHelp},
-    {"VersionBeforeHelp", {"--version", "--help"}, Asked::kVersion},
-    {"SlashQuestionInCapitals", {"/?", "FOO"}, Asked::kHelp},
-    {"HelpInCapitals", {"--HELP"}, Asked::kHelp},
-};
+// Each run here traces wine's server, some seconds apiece: the plain forms,
+// and the ones that show the order, the case and a word after /?.
+const std::vector<HelpRequest> kForms =
+    HelpRequestsNamed({"Help", "ShortHelp", "SlashQuestion", "Version", "HelpAfterAnUnknownWord",
+                       "VersionBeforeHelp", "SlashQuestionBeforeAWordInCapitals",
+                       "HelpInCapitals"});
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -445,7 +433,7 @@ PcScreen LeftByTheProbe(const std::string& probeOutput) {
   return s;
 }
 
-class HelpForm : public testing::TestWithParam<Form> {};
+class HelpForm : public testing::TestWithParam<HelpRequest> {};
 
 TEST_P(HelpForm, AnswerOnStandardOutputNothingDrawnNothingOpened) {
   TempDir dir;
@@ -501,7 +489,7 @@ TEST(UnknownWord, TheRunAsWithoutIt) {
 // Asked on a console of its own (a shortcut with /?): the answer on it, the
 // prompt under the answer, and 0 after the key.
 TEST(OwnConsoleHelp, AnswerThenThePrompt) {
-  for (const Form& form : {kForms[2], kForms[3]}) {
+  for (const HelpRequest& form : HelpRequestsNamed({"SlashQuestion", "Version"})) {
     SCOPED_TRACE(form.name);
     TempDir dir;
     Magazine before;

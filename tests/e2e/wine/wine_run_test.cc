@@ -78,20 +78,16 @@ TEST(Windows, RedirectedStdoutHoldsOnlyTheReport) {
 }
 
 TEST(Windows, WithoutConsoleWritesPlainLinesToStderr) {
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  RunOptions options;
-  options.dir = dir.path;
-  options.terminal = Terminal::kNone;
-  options.stdoutTo = Stdout::kPipe;
-  options.wrapper = {"wine"};
-  options.program = kFixExe;
-  const RunResult run = RunProgram(options);
+  MagazineRun prepared(Stdout::kPipe);
+  prepared.options.terminal = Terminal::kNone;
+  prepared.options.wrapper = {"wine"};
+  prepared.options.program = kFixExe;
+  const RunResult run = RunProgram(prepared.options);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("\n" + kAllDoneLine + "\n"), std::string::npos) << run.err;
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == Patched(before.info, kInfo, before.patch));
+  EXPECT_TRUE(ReadFileBytes(prepared.dir.Path(kInfo)) ==
+              Patched(prepared.before.info, kInfo, prepared.before.patch));
 }
 
 TEST(Windows, FullDiskIsAWriteErrorNotASuccess) {

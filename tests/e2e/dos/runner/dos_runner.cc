@@ -117,6 +117,37 @@ uint16_t Hook10Decide();
 asm(R"(
     .text
     .code16
+
+    # The decision, on the runner's own stack with DS = ES = CS: every
+    # register but AX (the hook's to save) comes back as it was, and
+    # hook_action holds what the function returned.
+    .macro DECIDE decide
+        movw %ss, %cs:caller_ss
+        movl %esp, %cs:caller_esp
+        movw %cs, %ax
+        movw %ax, %ss
+        movl $hook_stack+1024, %esp
+        pushal
+        pushw %ds
+        pushw %es
+        pushw %fs
+        pushw %gs
+        pushfl
+        movw %ax, %ds
+        movw %ax, %es
+        cld
+        calll \decide
+        movw %ax, %cs:hook_action
+        popfl
+        popw %gs
+        popw %fs
+        popw %es
+        popw %ds
+        popal
+        movw %cs:caller_ss, %ss
+        movl %cs:caller_esp, %esp
+    .endm
+
     .globl Hook21
 Hook21:
     movw %ax, %cs:hook_ax
@@ -124,30 +155,7 @@ Hook21:
     movw %cx, %cs:hook_cx
     movw %dx, %cs:hook_dx
     movw %ds, %cs:hook_ds
-    movw %ss, %cs:caller_ss
-    movl %esp, %cs:caller_esp
-    movw %cs, %ax
-    movw %ax, %ss
-    movl $hook_stack+1024, %esp
-    pushal
-    pushw %ds
-    pushw %es
-    pushw %fs
-    pushw %gs
-    pushfl
-    movw %ax, %ds
-    movw %ax, %es
-    cld
-    calll HookDecide
-    movw %ax, %cs:hook_action
-    popfl
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popal
-    movw %cs:caller_ss, %ss
-    movl %cs:caller_esp, %esp
+    DECIDE HookDecide
     movw %cs:hook_ax, %ax
     cmpw $1, %cs:hook_action
     je .Lfail
@@ -246,30 +254,7 @@ Hook21:
     .globl Hook10
 Hook10:                             # bells, and faults at a BIOS video call
     movw %ax, %cs:hook10_ax
-    movw %ss, %cs:caller_ss
-    movl %esp, %cs:caller_esp
-    movw %cs, %ax
-    movw %ax, %ss
-    movl $hook_stack+1024, %esp
-    pushal
-    pushw %ds
-    pushw %es
-    pushw %fs
-    pushw %gs
-    pushfl
-    movw %ax, %ds
-    movw %ax, %es
-    cld
-    calll Hook10Decide
-    movw %ax, %cs:hook_action
-    popfl
-    popw %gs
-    popw %fs
-    popw %es
-    popw %ds
-    popal
-    movw %cs:caller_ss, %ss
-    movl %cs:caller_esp, %esp
+    DECIDE Hook10Decide
     movw %cs:hook10_ax, %ax
     cmpw $3, %cs:hook_action
     jne 6f
