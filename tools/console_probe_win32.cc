@@ -38,9 +38,12 @@
 // for each; the last one is given the limit to end the program. A program
 // that ends without showing PROMPT gets the dump of its last screen, the
 // window's line and "prompt 0". Then "exit N". Keys: x (the letter, down and
-// up), shift (the Shift key alone), release (only the letter's key-up),
-// ctrl-c (Ctrl held and C, as typed). (The window cannot be closed: wine ends
-// a console's processes itself, with exit code 0, when its host goes.)
+// up), release (only the letter's key-up), ctrl-c (Ctrl held and C, as
+// typed), and keys pressed and released alone, as a keyboard reports them:
+// shift, right-shift, ctrl, right-ctrl, alt, right-alt, win, right-win,
+// caps-lock, num-lock, scroll-lock (each lock key switching its light on).
+// (The window cannot be closed: wine ends a console's processes itself, with
+// exit code 0, when its host goes.)
 // --window: shown (the default), hidden (shown with SW_HIDE, as a program
 //   that runs another unseen asks), none (CREATE_NO_WINDOW: a console with no
 //   window at all). Nobody presses a key in a window nobody sees: there no
@@ -245,16 +248,45 @@ INPUT_RECORD KeyRecord(bool down, WORD key, WORD scan, wchar_t ch, DWORD state) 
   return record;
 }
 
+// A key pressed and released by itself, no character with it: its code, its
+// scan code, and the control key state on its press and on its release (a
+// lock key's light is on from its press).
+struct LoneKey {
+  const char* name;
+  WORD key;
+  WORD scan;
+  DWORD pressed;
+  DWORD released;
+};
+
+constexpr WORD kScanCtrl = 0x1D;
+
+const LoneKey kLoneKeys[] = {
+    {"shift", VK_SHIFT, 0x2A, SHIFT_PRESSED, 0},
+    {"right-shift", VK_SHIFT, 0x36, SHIFT_PRESSED, 0},
+    {"ctrl", VK_CONTROL, kScanCtrl, LEFT_CTRL_PRESSED, 0},
+    {"right-ctrl", VK_CONTROL, kScanCtrl, RIGHT_CTRL_PRESSED | ENHANCED_KEY, ENHANCED_KEY},
+    {"alt", VK_MENU, 0x38, LEFT_ALT_PRESSED, 0},
+    {"right-alt", VK_MENU, 0x38, RIGHT_ALT_PRESSED | ENHANCED_KEY, ENHANCED_KEY},
+    {"win", VK_LWIN, 0x5B, ENHANCED_KEY, ENHANCED_KEY},
+    {"right-win", VK_RWIN, 0x5C, ENHANCED_KEY, ENHANCED_KEY},
+    {"caps-lock", VK_CAPITAL, 0x3A, CAPSLOCK_ON, CAPSLOCK_ON},
+    {"num-lock", VK_NUMLOCK, 0x45, NUMLOCK_ON | ENHANCED_KEY, NUMLOCK_ON | ENHANCED_KEY},
+    {"scroll-lock", VK_SCROLL, 0x46, SCROLLLOCK_ON, SCROLLLOCK_ON},
+};
+
 // The key's input records, as a keyboard gives them; empty for one the
 // probe does not know.
 std::vector<INPUT_RECORD> KeyRecords(const std::string& key) {
-  constexpr WORD kScanX = 0x2D, kScanC = 0x2E, kScanShift = 0x2A, kScanCtrl = 0x1D;
+  constexpr WORD kScanX = 0x2D, kScanC = 0x2E;
   if (key == "x")
     return {KeyRecord(true, 'X', kScanX, L'x', 0), KeyRecord(false, 'X', kScanX, L'x', 0)};
   if (key == "release") return {KeyRecord(false, 'X', kScanX, L'x', 0)};
-  if (key == "shift") {
-    return {KeyRecord(true, VK_SHIFT, kScanShift, 0, SHIFT_PRESSED),
-            KeyRecord(false, VK_SHIFT, kScanShift, 0, 0)};
+  for (const LoneKey& k : kLoneKeys) {
+    if (key == k.name) {
+      return {KeyRecord(true, k.key, k.scan, 0, k.pressed),
+              KeyRecord(false, k.key, k.scan, 0, k.released)};
+    }
   }
   if (key == "ctrl-c") {
     return {KeyRecord(true, VK_CONTROL, kScanCtrl, 0, LEFT_CTRL_PRESSED),
