@@ -4,8 +4,6 @@
 // file; a package only the build uses left out; a library the facts do not
 // name stops the step, saying what to add. The release test checks the
 // notices of the Debian libraries the downloads hold.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "magazine_fixture.h"
+#include "run_command.h"
 
 namespace fs = std::filesystem;
 
@@ -20,25 +19,13 @@ namespace {
 
 const std::string kSource = QUORVA8_SOURCE_DIR;
 
-struct Output {
-  int status = -1;
-  std::string text;  // standard output and standard error
-};
-
-// The notices' functions, in the tree, on facts of the test's own.
-Output Notices(const std::string& script) {
-  const std::string command = "cd '" + kSource +
-                              "' && bash -c 'set -euo pipefail; shopt -s inherit_errexit;"
-                              " source scripts/lib/release.sh; source scripts/lib/release-notices.sh; " +
-                              script + "' 2>&1";
-  Output out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.text.append(buf, n);
-    const int status = pclose(p);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return out;
+// The notices' functions, in the tree, on facts of the test's own: what
+// they print on standard output and standard error.
+CommandOutput Notices(const std::string& script) {
+  return RunCommand("cd '" + kSource +
+                    "' && bash -c 'set -euo pipefail; shopt -s inherit_errexit;"
+                    " source scripts/lib/release.sh; source scripts/lib/release-notices.sh; " +
+                    script + "' 2>&1");
 }
 
 void Write(const std::string& path, const std::string& text) {
@@ -79,7 +66,7 @@ TEST(Notices, NameAnNpmPackageWithItsOwnVersionLicenceAndLicenceFile) {
   TempDir dir;
   Write(dir.Path("libraries"), kFacts);
   MakePage(dir.Path("page"), "tiny");
-  const Output notice = Notices("read_libraries " + dir.Path("libraries") + "; lines=$(npm_libraries " +
+  const CommandOutput notice = Notices("read_libraries " + dir.Path("libraries") + "; lines=$(npm_libraries " +
                                 dir.Path("page") + "); third_party_notices 9.9.9 quorva8-fix.js LICENSE.txt \"$lines\"");
   ASSERT_EQ(notice.status, 0) << notice.text;
   const std::string& text = notice.text;
@@ -94,7 +81,7 @@ TEST(Notices, NameAnNpmPackageWithItsOwnVersionLicenceAndLicenceFile) {
   EXPECT_NE(text.find(std::string("=\n") + kLicence), std::string::npos) << "no licence file in:\n" << text;
   EXPECT_EQ(text.find("buildtool"), std::string::npos) << "a package only the build uses:\n" << text;
 
-  const Output summary = Notices("read_libraries " + dir.Path("libraries") + "; lines=$(npm_libraries " +
+  const CommandOutput summary = Notices("read_libraries " + dir.Path("libraries") + "; lines=$(npm_libraries " +
                                  dir.Path("page") + "); linked_summary \"$lines\"; built_using \"$lines\"");
   ASSERT_EQ(summary.status, 0) << summary.text;
   EXPECT_EQ(summary.text, "tiny (MIT): npm package tiny@2.0.1\n") << "an npm package is no Debian source";
@@ -105,13 +92,13 @@ TEST(Notices, StopAtALibraryTheFactsDoNotName) {
   TempDir dir;
   Write(dir.Path("libraries"), kFacts);
   MakePage(dir.Path("page"), "other");
-  const Output npm = Notices("read_libraries " + dir.Path("libraries") + "; npm_libraries " + dir.Path("page"));
+  const CommandOutput npm = Notices("read_libraries " + dir.Path("libraries") + "; npm_libraries " + dir.Path("page"));
   EXPECT_NE(npm.status, 0) << npm.text;
   EXPECT_NE(npm.text.find("no notice is known for the npm package other: add it to packaging/libraries"),
             std::string::npos)
       << npm.text;
 
-  const Output debian = Notices("read_libraries " + dir.Path("libraries") +
+  const CommandOutput debian = Notices("read_libraries " + dir.Path("libraries") +
                                 "; libraries_of \"$(realpath \"$(g++ -print-file-name=libstdc++.a)\")\"");
   EXPECT_NE(debian.status, 0) << debian.text;
   EXPECT_NE(debian.text.find("which gives the program "), std::string::npos) << debian.text;

@@ -40,6 +40,7 @@
 #include "download_table.h"
 #include "downloads.h"
 #include "magazine_fixture.h"
+#include "run_command.h"
 
 namespace fs = std::filesystem;
 
@@ -52,21 +53,8 @@ constexpr char kName[] = "quorva8-fix";
 // DEBEMAIL.
 constexpr char kUnsetMaintainer[] = "quorva8-fix authors <maintainer-unset@quorva8-fix.invalid>";
 
-struct Output {
-  int status = -1;  // the exit code, -1 if it did not exit
-  std::string text;  // standard output
-};
-
-Output Shell(const std::string& command) {
-  Output out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.text.append(buf, n);
-    const int status = pclose(p);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return out;
-}
+using Output = CommandOutput;
+Output Shell(const std::string& command) { return RunCommand(command); }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 

@@ -4,8 +4,6 @@
 // without a release: the presets' builds, the README's Download table and
 // the release test's own tables (downloads.h). A system added to one of
 // them and not the others fails here, naming where it is missing.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <map>
 #include <set>
@@ -18,6 +16,7 @@
 #include "download_table.h"
 #include "downloads.h"
 #include "magazine_fixture.h"
+#include "run_command.h"
 
 namespace {
 
@@ -26,14 +25,9 @@ const std::string kVersion = QUORVA8_VERSION;
 constexpr char kName[] = "quorva8-fix";
 
 std::string InSource(const std::string& command, int* status = nullptr) {
-  std::string out;
-  if (FILE* p = popen(("cd '" + kSource + "' && " + command).c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    const int s = pclose(p);
-    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  }
-  return out;
+  const CommandOutput out = RunCommand("cd '" + kSource + "' && " + command);
+  if (status) *status = out.status;
+  return out.text;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
