@@ -191,7 +191,9 @@ pack_download() {  # download line, library lines, man page
       tree="$build/zip-$system"
       mkdir -p "$tree"
       if [ -n "$files" ]; then
-        install -m 0644 "$dir/$files"/* "$tree/"
+        # Every file of the directory, in its folders.
+        cp -R "$dir/$files/." "$tree/"
+        find "$tree" -type f -exec chmod 0644 {} +
       else
         _program_as_shipped "$dir" "$program" "$tree/${program##*/}" "$strip"
         chmod 0644 "$tree/${program##*/}"

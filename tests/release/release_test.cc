@@ -270,6 +270,15 @@ std::set<std::string> Listing(const std::string& dir) {
   return names;
 }
 
+// The files below a directory, by their paths from it.
+std::set<std::string> FilesUnder(const std::string& dir) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), dir).string());
+  }
+  return files;
+}
+
 // The files of an archive or package, directories left out: a package's
 // by their installed paths.
 std::set<std::string> ArchiveFiles(const std::string& path) {
@@ -1003,7 +1012,7 @@ TEST_F(Release, SourceArchiveIsTheCommit) {
 TEST_F(Release, WebZipHoldsThePageReadmeLicenceNoticeAndChanges) {
   const std::string zip = Releases::distA + "/" + WebZipName();
   const std::string page = Releases::cloneA + "/build-release/release-web/page";
-  std::set<std::string> want = Listing(page);
+  std::set<std::string> want = FilesUnder(page);
   ASSERT_TRUE(want.count("index.html")) << "no page in " << page;
   const std::set<std::string> texts = {"README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "CHANGES.txt"};
   want.insert(texts.begin(), texts.end());
@@ -1019,7 +1028,7 @@ TEST_F(Release, WebZipHoldsThePageReadmeLicenceNoticeAndChanges) {
 
   const std::string dir = Releases::work + "/unzip-web";
   ASSERT_EQ(Shell("unzip -q " + Quote(zip) + " -d " + Quote(dir)).status, 0);
-  for (const std::string& name : Listing(page)) {
+  for (const std::string& name : FilesUnder(page)) {
     EXPECT_TRUE(ReadFileBytes(dir + "/" + name) == ReadFileBytes(page + "/" + name)) << name;
   }
   std::map<std::string, std::string> text;
