@@ -1,8 +1,8 @@
 // The one list of the systems the release ships: CMakePresets.json's
 // release presets, each with its download's data (what scripts/release
 // builds and packs). Whatever else names the systems is held to it here,
-// without a release: the presets' builds, the README's Download table and
-// the release test's own tables (downloads.h). A system added to one of
+// without a release: the presets' builds, the README's Download table, the
+// release test's own tables (downloads.h) and docs/design.md's builds. A system added to one of
 // them and not the others fails here, naming where it is missing.
 #include <cstdio>
 #include <map>
@@ -120,6 +120,19 @@ TEST(Systems, ReadmeTableNamesEveryDownload) {
     for (const std::string& file : FilesOf(d)) presets.insert(file);
   }
   EXPECT_EQ(table, presets) << "the README's Download table (left) and CMakePresets.json's downloads (right)";
+}
+
+// docs/design.md's part on the builds names every preset but the
+// release's, which it names as a kind.
+TEST(Systems, DesignNamesEveryBuild) {
+  const std::string design = ReadFileBytes(kSource + "/docs/design.md");
+  const size_t from = design.find("\n## Builds and systems\n");
+  ASSERT_NE(from, std::string::npos) << "docs/design.md has no part on the builds and systems";
+  const std::string part = design.substr(from, design.find("\n## ", from + 1) - from);
+  for (const std::string& name : Presets("configure")) {
+    if (name.rfind("release-", 0) == 0) continue;
+    EXPECT_NE(part.find("`" + name + "`"), std::string::npos) << "docs/design.md does not name the preset " << name;
+  }
 }
 
 // The table reader itself, on a made-up table: the one check that it does
