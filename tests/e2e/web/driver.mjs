@@ -175,7 +175,11 @@ async function readScreen(page) {
   // A bell's flash seen to its end first: it is part of what the run showed.
   await page.evaluate(() => Promise.all(
       document.getElementById('flash').getAnimations().map((a) => a.finished.catch(() => {}))));
+  // Every box in the page's own coordinates, which the screenshots take,
+  // whether or not the page is scrolled.
   const shown = await page.evaluate(() => {
+    const place = (r) => ({left: r.left + scrollX, right: r.right + scrollX, top: r.top + scrollY,
+                           bottom: r.bottom + scrollY, width: r.width, height: r.height});
     const screen = document.getElementById('screen');
     const rows = [...screen.children];
     const cells = [];
@@ -183,14 +187,14 @@ async function readScreen(page) {
     for (const row of rows) {
       const marks = [];
       for (const span of row.children) {
-        const box = span.getBoundingClientRect();
+        const box = place(span.getBoundingClientRect());
         const blinking = getComputedStyle(span).animationName !== 'none';
         const text = span.firstChild;
         for (let i = 0; text !== null && i < text.length; ++i) {
           const range = document.createRange();
           range.setStart(text, i);
           range.setEnd(text, i + 1);
-          const glyph = range.getBoundingClientRect();
+          const glyph = place(range.getBoundingClientRect());
           cells.push([glyph.left, glyph.right, box.top, box.bottom]);
           marks.push(blinking ? 1 : 0);
         }
@@ -198,9 +202,9 @@ async function readScreen(page) {
       blink.push(marks.join(''));
     }
     const cursor = document.getElementById('cursor');
-    const box = cursor.getBoundingClientRect();
+    const box = place(cursor.getBoundingClientRect());
     const style = getComputedStyle(cursor);
-    const whole = screen.getBoundingClientRect();
+    const whole = place(screen.getBoundingClientRect());
     return {
       texts: rows.map((row) => row.textContent),
       cells,

@@ -398,19 +398,22 @@ TEST(Web, SampleIsFixedInPlace) {
   ASSERT_TRUE(Clean(run, Browser().Origin()));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
-  EXPECT_NE(run.status.find("DIR8.DAT and QUORVA8.EXE were patched"), std::string::npos) << run.status;
+  EXPECT_NE(run.status.find("All Done: DIR8.DAT and QUORVA8.EXE are patched"), std::string::npos) << run.status;
+  EXPECT_NE(run.status.find("in this browser’s own storage"), std::string::npos) << run.status;
   const std::map<std::string, size_t> files(run.sample.begin(), run.sample.end());
   EXPECT_EQ(files, (std::map<std::string, size_t>{{kInfo, 901500}, {kProgram, 30000}, {kPatch, 135759}}));
 }
 
 // Opened straight from the disk (a file:// URL), where Chromium allows it:
-// the page loads nothing but its own files beside it, and fixes the sample.
+// the page loads nothing but its own files beside it, and fixes the sample,
+// in its memory, as it says (a page from the disk has no storage of its own).
 TEST(Web, PageOpenedFromTheDiskFixesTheSample) {
   const WebRun run = Browser().Send("{\"op\": \"sample\", \"fromDisk\": true}");
   ASSERT_TRUE(Clean(run, "file://" + std::filesystem::canonical(QUORVA8_WEB_DIR).string()));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
-  EXPECT_NE(run.status.find("DIR8.DAT and QUORVA8.EXE were patched"), std::string::npos) << run.status;
+  EXPECT_NE(run.status.find("All Done: DIR8.DAT and QUORVA8.EXE are patched"), std::string::npos) << run.status;
+  EXPECT_NE(run.status.find("in this page’s memory"), std::string::npos) << run.status;
 }
 
 // Copies of the magazine with names in lower or mixed case, as many are:
