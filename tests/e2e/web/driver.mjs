@@ -41,8 +41,8 @@
 //   page at each size (a phone's with mobile emulation), before and after a
 //   run on the sample: "layout NAME WORDS..." of where it overflows, of the
 //   columns outside the viewport, of the words out of view at the end and of
-//   where the focus is, and the layout shift while it loads and the run
-//   starts.
+//   where the focus is, and the layout shift from its load to the run's first
+//   statement.
 // {"op": "offline"}: served, loaded, kept by its worker, the network cut,
 //   loaded again and a sample run; then "installability ERROR" for each
 //   thing Chromium finds missing to install it.
@@ -578,10 +578,11 @@ async function draw(command) {
   });
 }
 
-// The layout shift since the page's navigation, as Chromium counts it.
+// The layout shift since the page's navigation, as Chromium counts it, a
+// shift just after the reader's click included.
 const kWatchShifts = `globalThis.__shifts = 0;
 new PerformanceObserver((list) => {
-  for (const entry of list.getEntries()) if (!entry.hadRecentInput) globalThis.__shifts += entry.value;
+  for (const entry of list.getEntries()) globalThis.__shifts += entry.value;
 }).observe({type: 'layout-shift', buffered: true});`;
 
 async function layout(command) {
@@ -613,15 +614,20 @@ async function layout(command) {
     };
     await check('at first');
     await page.click('#try-sample');
+    // The shift as the page loaded and the run started: what comes at its
+    // end (the words, what to save) comes below the screen, and moves only
+    // what is below them.
+    await page.waitForFunction(() => __suite.statements >= 1, {timeout: kRunTimeoutMs});
+    const shifts = await page.evaluate(() => __shifts);
     await waitForEnd(page);
     await check('after a run');
     const end = await page.evaluate(() => {
       const box = document.getElementById('status').getBoundingClientRect();
-      return {top: box.top, bottom: box.bottom, height: innerHeight, focus: document.activeElement.id, shifts: __shifts};
+      return {top: box.top, bottom: box.bottom, height: innerHeight, focus: document.activeElement.id};
     });
     // Within a pixel: a scroll to the words may leave a fraction of one.
     if (end.top < -1 || end.bottom > end.height + 1) said.push(`the words at the end run from ${end.top} to ${end.bottom}, out of a ${end.height} px window`);
-    out(`layout ${size.name} focus ${end.focus || 'none'} shift ${end.shifts.toFixed(4)}`);
+    out(`layout ${size.name} focus ${end.focus || 'none'} shift ${shifts.toFixed(4)}`);
     for (const fault of said) out(`layout ${size.name} fault ${fault}`);
     await context.close();
   }
