@@ -1,18 +1,21 @@
 // Puts the page together in OUT_DIR from its parts, so that a browser asks
 // for few files and the page's policy stays strict:
 //   node assemble_page.mjs OUT_DIR INDEX.html CSS PROGRAM.wasm GLUE.js TABLE.tsv
-//        WORKER.js LIBRARY.js LICENSE SCRIPT.js... -- FILE...
+//        WORKER.js LIBRARY.js LICENSE --page SCRIPT.js... --archive SCRIPT.js...
+//        --copy FILE...
 // - index.html: INDEX.html with the style sheet CSS put inside it in place of
 //   {{PAGE_CSS}}, and its SHA-256 in place of {{PAGE_CSS_SHA256}}, for the
 //   Content-Security-Policy to allow that style sheet and no other;
 // - quorva8-fix.js: the fixer's WebAssembly in base64, compiled as soon as
 //   the script runs (a page opened from the disk may load scripts beside it
 //   but fetch nothing), then emscripten's glue;
-// - page.js: the zip library LIBRARY.js (its licence LICENSE named at its
-//   head), the words of every report location from TABLE.tsv (the table the
-//   README's and the man page's come from), then the page's own scripts, in
-//   order;
-// - the FILEs after "--", as they are;
+// - page.js: the words of every report location from TABLE.tsv (the table
+//   the README's and the man page's come from), then the page's own scripts
+//   after --page, in order;
+// - archive.js: the zip library LIBRARY.js (its licence LICENSE named at its
+//   head), then the scripts after --archive: what only a .zip needs, loaded
+//   when one is chosen;
+// - the FILEs after --copy, as they are;
 // - service-worker.js: WORKER.js with the list of the page's files and their
 //   SHA-256 in place of {{PAGE_FILES}} and {{PAGE_FILES_SHA256}}.
 import {createHash} from 'node:crypto';
@@ -20,9 +23,15 @@ import {copyFileSync, mkdirSync, readFileSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
 
 const [, , out, index, css, wasm, glue, table, worker, library, licence, ...rest] = process.argv;
-const split = rest.indexOf('--');
-const scripts = split < 0 ? rest : rest.slice(0, split);
-const copies = split < 0 ? [] : rest.slice(split + 1);
+// The lists after --page, --archive and --copy.
+const lists = {};
+let list = null;
+for (const word of rest) {
+  if (word.startsWith('--')) lists[list = word.slice(2)] = [];
+  else lists[list].push(word);
+}
+const {page: scripts = [], archive: archiveScripts = [], copy: copies = []} = lists;
+const joined = (files) => files.map((file) => readFileSync(file, 'utf8').replace(/\n*$/, '\n')).join('');
 mkdirSync(out, {recursive: true});
 
 const style = readFileSync(css, 'utf8');
@@ -87,17 +96,17 @@ function reportWords(tsv) {
 const packageOf = JSON.parse(readFileSync(path.join(path.dirname(licence), 'package.json'), 'utf8'));
 const copyright = readFileSync(licence, 'utf8').split('\n').find((line) => line.startsWith('Copyright')) || '';
 writeFileSync(path.join(out, 'page.js'),
+              '// The words of each report location, from docs/report-locations.tsv.\n' +
+              `const kReportWords = ${JSON.stringify(reportWords(table), null, 1)};\n` + joined(scripts));
+writeFileSync(path.join(out, 'archive.js'),
               `/* ${packageOf.name} ${packageOf.version}, for the magazine's .zip. ${copyright}. ` +
               `${packageOf.license} licence: THIRD-PARTY-NOTICES.txt holds its text. */\n` +
-              readFileSync(library, 'utf8').replace(/\n*$/, '\n') +
-              '// The words of each report location, from docs/report-locations.tsv.\n' +
-              `const kReportWords = ${JSON.stringify(reportWords(table), null, 1)};\n` +
-              scripts.map((file) => readFileSync(file, 'utf8').replace(/\n*$/, '\n')).join(''));
+              readFileSync(library, 'utf8').replace(/\n*$/, '\n') + joined(archiveScripts));
 
 for (const file of copies) copyFileSync(file, path.join(out, path.basename(file)));
 
 // The worker keeps the page's files, itself aside.
-const kept = ['index.html', 'quorva8-fix.js', 'page.js', ...copies.map((file) => path.basename(file))];
+const kept = ['index.html', 'quorva8-fix.js', 'page.js', 'archive.js', ...copies.map((file) => path.basename(file))];
 const hash = createHash('sha256');
 for (const name of kept) hash.update(readFileSync(path.join(out, name)));
 writeFileSync(path.join(out, 'service-worker.js'),

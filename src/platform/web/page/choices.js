@@ -105,8 +105,32 @@
     await again();
   }
 
+  // What reads and writes a .zip, loaded the first time one is chosen.
+  let archiveCode = null;
+  function loadArchiveCode() {
+    if (archiveCode === null) {
+      archiveCode = new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'archive.js';
+        script.onload = resolve;
+        script.onerror = () => {
+          archiveCode = null;
+          reject(new Error('archive.js could not be loaded'));
+        };
+        document.head.append(script);
+      });
+    }
+    return archiveCode;
+  }
+
   async function runOnArchive(file, patchFile) {
     again = () => runOnArchive(file, patchFile);
+    try {
+      await loadArchiveCode();
+    } catch (e) {
+      say('The page could not load what reads a .zip (' + e.message + '): nothing was run.');
+      return;
+    }
     let archive;
     let magazine;
     try {

@@ -17,6 +17,11 @@ const kProgramName = 'QUORVA8.EXE';
 const kPatchName = 'FIXING.DAT';
 const kMagazineNames = [kInfoName, kProgramName, kPatchName];
 
+// The upper case of a name as DOS compares names: ASCII letters alone.
+function dosUpper(name) {
+  return name.replace(/[a-z]/g, (c) => c.toUpperCase());
+}
+
 class MagazineFiles {
   constructor(directory) {
     this.directory = directory;

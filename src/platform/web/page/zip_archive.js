@@ -9,7 +9,8 @@
 // the two patched files put in their place, compressed as they were. The
 // archive is a Blob (a File the reader chose): only its directory and the
 // magazine's entries are ever read into memory, and the fixed one is made of
-// slices of it.
+// slices of it. With fflate, this is archive.js, which the page loads once a
+// .zip is chosen.
 
 class ZipDamaged extends Error {}
 
@@ -131,11 +132,6 @@ function extraBytes(records) {
 function entryName(bytes, flags) {
   if (flags & kZip.flagUtf8) return new TextDecoder('utf-8').decode(bytes);
   return String.fromCharCode(...bytes);
-}
-
-// The upper case of a name as DOS compares names: ASCII letters alone.
-function dosUpper(name) {
-  return name.replace(/[a-z]/g, (c) => c.toUpperCase());
 }
 
 class ZipArchive {
