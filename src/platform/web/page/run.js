@@ -27,6 +27,12 @@ const kNextTask = (() => {
   };
 })();
 
+// How long the run may go on between two turns of the browser's event loop:
+// a key pressed meanwhile is noted at the next turn, within this, and acted
+// on at the end of that statement; a turn at every one of the 89 statements
+// cost more than all the drawing.
+const kRunSliceMs = 4;
+
 // Ctrl-C, and Ctrl-Break (a PC keyboard's Ctrl+Pause).
 function isBreakKey(e) {
   return e.ctrlKey && !e.altKey && !e.metaKey &&
@@ -62,6 +68,7 @@ class FixerRun {
     this.screen.removeAttribute('data-report');
     const files = new MagazineFiles(directory);
     let statements = 0;
+    let turn = performance.now();
     return new Promise((resolve) => {
       const stopped = (why) => {
         if (!this.running) return;
@@ -86,7 +93,10 @@ class FixerRun {
         },
         statementEnded: () => {
           this.screen.dispatchEvent(new CustomEvent('statement-end', {detail: ++statements}));
-          return kNextTask();
+          if (performance.now() - turn < kRunSliceMs) return null;
+          return kNextTask().then(() => {
+            turn = performance.now();
+          });
         },
         takeBreak: () => {
           const noted = this.breakPending;
