@@ -158,6 +158,11 @@
     }
   }
 
+  // "A", "A and B", "A, B and C".
+  function listed(names) {
+    return names.length <= 1 ? names.join('') : names.slice(0, -1).join(', ') + ' and ' + names[names.length - 1];
+  }
+
   // Files chosen or dropped: a .zip (and FIXING.DAT beside it, if chosen
   // with it), or the magazine's files, kept until all three are there.
   async function takeFiles(files) {
@@ -180,11 +185,11 @@
       return;
     }
     const have = kMagazineNames.filter((name) => chosen.has(name));
-    const ignored = others.length === 0 ? '' : ' (' + others.map((f) => '“' + f.name + '”').join(', ') +
+    const ignored = others.length === 0 ? '' : ' (' + listed(others.map((f) => '“' + f.name + '”')) +
                                                (others.length === 1 ? ' is' : ' are') + ' none of them)';
     say((have.length === 0 ? 'The fixer needs DIR8.DAT, QUORVA8.EXE and FIXING.DAT, or the magazine’s .zip' + ignored + '. '
-                           : 'Chosen so far: ' + have.join(' and ') + ignored + '. ') +
-        missing.join(' and ') + (missing.length === 1 ? ' is' : ' are') + ' missing: choose ' +
+                           : 'Chosen so far: ' + listed(have) + ignored + '. ') +
+        listed(missing) + (missing.length === 1 ? ' is' : ' are') + ' missing: choose ' +
         (missing.length === 1 ? 'it' : 'them') + ' too (or drop ' + (missing.length === 1 ? 'it' : 'them') +
         ' here), and the fixer runs. Nothing was run yet.');
   }
