@@ -578,12 +578,19 @@ async function draw(command) {
   });
 }
 
-// The layout shift since the page's navigation, as Chromium counts it, a
-// shift just after the reader's click included.
-const kWatchShifts = `globalThis.__shifts = 0;
+// The layout shift from the page's navigation to the frame after a run's
+// first statement, as Chromium counts it, a shift just after the reader's
+// click included: the entries come later than their frames, each with its
+// time.
+const kWatchShifts = `globalThis.__shiftEntries = [];
+globalThis.__startFrame = null;
 new PerformanceObserver((list) => {
-  for (const entry of list.getEntries()) globalThis.__shifts += entry.value;
-}).observe({type: 'layout-shift', buffered: true});`;
+  for (const entry of list.getEntries()) __shiftEntries.push([entry.startTime, entry.value]);
+}).observe({type: 'layout-shift', buffered: true});
+addEventListener('statement-end', (e) => {
+  if (e.detail !== 1) return;
+  requestAnimationFrame(() => requestAnimationFrame(() => { __startFrame = performance.now(); }));
+}, true);`;
 
 async function layout(command) {
   for (const size of command.sizes) {
@@ -617,9 +624,10 @@ async function layout(command) {
     // The shift as the page loaded and the run started: what comes at its
     // end (the words, what to save) comes below the screen, and moves only
     // what is below them.
-    await page.waitForFunction(() => __suite.statements >= 1, {timeout: kRunTimeoutMs});
-    const shifts = await page.evaluate(() => __shifts);
     await waitForEnd(page);
+    await page.waitForFunction(() => __startFrame !== null, {timeout: kRunTimeoutMs});
+    const shifts = await page.evaluate(() => __shiftEntries.filter(([at]) => at <= __startFrame)
+        .reduce((sum, [, value]) => sum + value, 0));
     await check('after a run');
     const end = await page.evaluate(() => {
       const box = document.getElementById('status').getBoundingClientRect();
