@@ -16,8 +16,6 @@ constexpr char kBegin[] = "<!-- report-locations: made from docs/report-location
 constexpr char kEnd[] = "<!-- /report-locations -->";
 constexpr char kPlaceholder[] = "@REPORT_TABLE@";
 
-using Row = std::vector<std::string>;
-
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream all;
@@ -25,16 +23,39 @@ std::string Slurp(const std::string& path) {
   return all.str();
 }
 
+// The TSV's columns (docs/report-locations.tsv says what each holds).
+enum Column { kLocation, kConstant, kOperation, kCodes, kFiles, kAdvice, kWebCodes, kWebFiles, kColumns };
+
+// What a reader's table shows of a row: the location, the operation, the
+// codes, the files and what to do about them, and where the web differs.
+using Row = std::vector<std::string>;
+
+std::string Joined(const std::string& first, const std::string& second, const std::string& between) {
+  if (first == "-") return second;
+  if (second == "-") return first;
+  return first + between + second;
+}
+
+Row ReaderRow(const std::vector<std::string>& f) {
+  // The web's codes are a list (a sentence once it has its full stop), or
+  // already a sentence ("Never: ...").
+  const std::string webCodes = f[kWebCodes] == "-" || f[kWebCodes].back() == '.' ? f[kWebCodes] : f[kWebCodes] + ".";
+  return {f[kLocation], f[kOperation], f[kCodes], Joined(f[kFiles], f[kAdvice], " "),
+          Joined(webCodes, f[kWebFiles], " ")};
+}
+
 std::vector<Row> ReadRows(const std::string& path) {
   std::vector<Row> rows;
   std::istringstream in(Slurp(path));
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
-    Row row;
-    std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, '\t');) row.push_back(field);
-    if (row.size() != 6) throw std::runtime_error("want 6 fields: " + line);
-    row.erase(row.begin() + 1);  // the constant's name is the program's, not the reader's
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    if (fields.size() != kColumns || fields[kWebCodes].empty()) {
+      throw std::runtime_error("want " + std::to_string(kColumns) + " fields: " + line);
+    }
+    const Row row = ReaderRow(fields);
     // Places that mean the same to a reader (the screen writes) share a row.
     if (!rows.empty() && std::equal(row.begin() + 1, row.end(), rows.back().begin() + 1)) {
       rows.back()[0] += ", " + row[0];

@@ -1,6 +1,8 @@
 // The web page's figures: the bytes a browser loads (and gzipped), the time
 // from navigation to "All Done !" on a sample magazine in the origin-private
-// file system against a floor page, and the peak JS heap of a run. The floor
+// file system against a floor page, the peak JS heap of a run, the time from
+// choosing the magazine's .zip to the fixed one offered, and Lighthouse's
+// mobile audit of the page (its scores and layout shift). The floor
 // is the same page, its choices, text and style, with floor.js in place of
 // the program and the page's scripts: the same file calls in plain
 // JavaScript, then the final rows at once. What the ratio measures is the
@@ -9,7 +11,9 @@
 // floor in turn.
 //   node page_bench.mjs PAGE_DIR PROGRAM_DIR RUNS
 // PROGRAM_DIR: where emscripten put quorva8-fix.wasm and its glue, quorva8-fix.js.
-import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {execFileSync} from 'node:child_process';
+import {randomBytes} from 'node:crypto';
+import {copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -21,6 +25,10 @@ const tests = path.join(here, '../../tests/e2e/web');
 // The browser driver's package, as the tests pin it.
 const puppeteer = createRequire(path.join(tests, 'package.json'))('puppeteer-core');
 const {serve} = await import(path.join(tests, 'static_server.mjs'));
+// Lighthouse, as this folder's package-lock.json pins it.
+const benchRequire = createRequire(path.join(here, 'package.json'));
+const lighthouse = (await import(benchRequire.resolve('lighthouse'))).default;
+const chromeLauncher = await import(benchRequire.resolve('chrome-launcher'));
 
 const [, , pageDir, programDir, runsText] = process.argv;
 const wasm = path.join(programDir, 'quorva8-fix.wasm');
@@ -77,6 +85,44 @@ async function sampleIn(page, name) {
   }, name);
 }
 
+// The magazine's .zip as readers hold it (the sample's sizes of random
+// bytes, deflated, beside a text), made once with zip(1).
+function makeArchive() {
+  const dir = path.join(root, 'zip-source');
+  mkdirSync(dir);
+  for (const [file, size] of [['DIR8.DAT', 901500], ['QUORVA8.EXE', 30000], ['FIXING.DAT', 135759]]) {
+    writeFileSync(path.join(dir, file), randomBytes(size));
+  }
+  writeFileSync(path.join(dir, 'README.TXT'), 'Issue 8\r\n'.repeat(200));
+  const zip = path.join(root, 'Magazine.zip');
+  execFileSync('zip', ['-q', zip, 'README.TXT', 'DIR8.DAT', 'QUORVA8.EXE', 'FIXING.DAT'], {cwd: dir});
+  return zip;
+}
+
+// From choosing the .zip to the fixed one offered, in ms.
+async function timeArchive(page, zip) {
+  await page.goto(origin + '/index.html');
+  const input = await page.$('#pick-files');
+  const start = await page.evaluate(() => performance.now());
+  await input.uploadFile(zip);
+  await page.waitForSelector('#downloads a', {timeout: 20000});
+  return (await page.evaluate(() => performance.now())) - start;
+}
+
+// Lighthouse's mobile audit (its default) of the page as served.
+async function audit() {
+  const chrome = await chromeLauncher.launch({
+    chromePath: process.env.QUORVA8_CHROMIUM || '/usr/bin/chromium',
+    chromeFlags: ['--headless=new', ...args],
+  });
+  try {
+    const {lhr} = await lighthouse(origin + '/index.html', {port: chrome.port, output: 'json', logLevel: 'error'});
+    return lhr;
+  } finally {
+    await chrome.kill();
+  }
+}
+
 async function timeOne(page, file, name) {
   await sampleIn(page, name);
   await page.goto('about:blank');
@@ -118,6 +164,10 @@ try {
     floor.push(await timeOne(page, 'floor.html', 'floor-' + i));
     bare.push(await timeOne(page, 'bare.html', 'bare-' + i));
   }
+  const zip = makeArchive();
+  await timeArchive(page, zip);  // unmeasured, as above
+  const archive = [];
+  for (let i = 0; i < runs; ++i) archive.push(await timeArchive(page, zip));
   const fixerTimes = fixer.map((r) => r.done);
   const floorTimes = floor.map((r) => r.done);
   const bareTimes = bare.map((r) => r.done);
@@ -134,12 +184,26 @@ try {
   console.log(`  the whole page             ${bytesText(sizes(pageFiles))}`);
   console.log(`  navigation to All Done !   ${spread(fixerTimes)}`);
   console.log(`  floor, the same            ${spread(floorTimes)} (the page, floor.js in place of its scripts)`);
-  console.log(`  ratio to the floor         ${(median(fixerTimes) / median(floorTimes)).toFixed(2)} (aim: at most 1.5)`);
+  console.log(`  ratio to the floor         ${(median(fixerTimes) / median(floorTimes)).toFixed(2)} (aim: at most 1.3)`);
   console.log(`  bare floor                 ${spread(bareTimes)} (floor.js in a page of nothing else)`);
   console.log(`  ratio to the bare floor    ${(median(fixerTimes) / median(bareTimes)).toFixed(2)}`);
   console.log(`  peak JS heap, fixer        ${kib(Math.max(...fixer.map((r) => r.heap)))}` +
               ` (floor ${kib(Math.max(...floor.map((r) => r.heap)))})`);
   console.log('  the program\'s memory       1024 KiB of WebAssembly memory, fixed (-sINITIAL_MEMORY)');
+  console.log(`  .zip chosen to fixed .zip  ${spread(archive)} (${bytesText(size(zip))}, deflated)`);
+  const lhr = await audit();
+  const score = (name) => lhr.categories[name].score.toFixed(2);
+  console.log(`  Lighthouse, mobile         performance ${score('performance')}, accessibility ${score('accessibility')}, ` +
+              `best practices ${score('best-practices')}, SEO ${score('seo')} (aim: 0.95, 1, 1, 1)`);
+  const metric = (id) => lhr.audits[id].displayValue;
+  console.log(`  Lighthouse's metrics       layout shift ${lhr.audits['cumulative-layout-shift'].numericValue.toFixed(3)} ` +
+              `(aim: at most 0.05), first contentful paint ${metric('first-contentful-paint')}, ` +
+              `largest ${metric('largest-contentful-paint')}, total blocking ${metric('total-blocking-time')}`);
+  for (const [id, a] of Object.entries(lhr.audits)) {
+    if (a.score !== null && a.score < 0.9 && a.scoreDisplayMode !== 'informative' && a.scoreDisplayMode !== 'notApplicable') {
+      console.log(`  Lighthouse finds           ${id}: ${a.title}${a.displayValue ? ' (' + a.displayValue + ')' : ''}`);
+    }
+  }
 } finally {
   await browser.close();
   server.close();

@@ -1,28 +1,43 @@
 // Puts the page together in OUT_DIR from its parts, so that a browser asks
 // for few files and the page's policy stays strict:
-//   node assemble_page.mjs OUT_DIR INDEX.html CSS PROGRAM.wasm GLUE.js SCRIPT.js... -- FILE...
+//   node assemble_page.mjs OUT_DIR INDEX.html CSS PROGRAM.wasm GLUE.js TABLE.tsv
+//        WORKER.js LIBRARY.js LICENSE --page SCRIPT.js... --archive SCRIPT.js...
+//        --copy FILE...
 // - index.html: INDEX.html with the style sheet CSS put inside it in place of
 //   {{PAGE_CSS}}, and its SHA-256 in place of {{PAGE_CSS_SHA256}}, for the
 //   Content-Security-Policy to allow that style sheet and no other;
 // - quorva8-fix.js: the fixer's WebAssembly in base64, compiled as soon as
 //   the script runs (a page opened from the disk may load scripts beside it
 //   but fetch nothing), then emscripten's glue;
-// - page.js: the page's own scripts, in order;
-// - the FILEs after "--", as they are.
+// - page.js: the words of every report location from TABLE.tsv (the table
+//   the README's and the man page's come from), then the page's own scripts
+//   after --page, in order;
+// - archive.js: the zip library LIBRARY.js (its licence LICENSE named at its
+//   head), then the scripts after --archive: what only a .zip needs, loaded
+//   when one is chosen;
+// - the FILEs after --copy, as they are;
+// - service-worker.js: WORKER.js with the list of the page's files and their
+//   SHA-256 in place of {{PAGE_FILES}} and {{PAGE_FILES_SHA256}}.
 import {createHash} from 'node:crypto';
 import {copyFileSync, mkdirSync, readFileSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
 
-const [, , out, index, css, wasm, glue, ...rest] = process.argv;
-const split = rest.indexOf('--');
-const scripts = split < 0 ? rest : rest.slice(0, split);
-const copies = split < 0 ? [] : rest.slice(split + 1);
+const [, , out, index, css, wasm, glue, table, worker, library, licence, ...rest] = process.argv;
+// The lists after --page, --archive and --copy.
+const lists = {};
+let list = null;
+for (const word of rest) {
+  if (word.startsWith('--')) lists[list = word.slice(2)] = [];
+  else lists[list].push(word);
+}
+const {page: scripts = [], archive: archiveScripts = [], copy: copies = []} = lists;
+const joined = (files) => files.map((file) => readFileSync(file, 'utf8').replace(/\n*$/, '\n')).join('');
 mkdirSync(out, {recursive: true});
 
 const style = readFileSync(css, 'utf8');
-const hash = createHash('sha256').update(style, 'utf8').digest('base64');
 writeFileSync(path.join(out, 'index.html'),
-              readFileSync(index, 'utf8').replace('{{PAGE_CSS_SHA256}}', hash).replace('{{PAGE_CSS}}', () => style));
+              readFileSync(index, 'utf8').replace('{{PAGE_CSS_SHA256}}', createHash('sha256').update(style, 'utf8').digest('base64'))
+                  .replace('{{PAGE_CSS}}', () => style));
 
 const base64 = readFileSync(wasm).toString('base64');
 writeFileSync(path.join(out, 'quorva8-fix.js'),
@@ -30,7 +45,70 @@ writeFileSync(path.join(out, 'quorva8-fix.js'),
               `const kQuorva8FixProgram = WebAssembly.compile(Uint8Array.from(atob('${base64}'), ` +
               '(c) => c.charCodeAt(0)));\n' + readFileSync(glue, 'utf8'));
 
+// The table's columns, as docs/report-locations.tsv describes them.
+const kLocation = 0;
+const kOperation = 2;
+const kCodes = 3;
+const kFiles = 4;
+const kAdvice = 5;
+const kWebCodes = 6;
+const kWebFiles = 7;
+const kColumns = 8;
+
+// "2 not there; 5 refused" as {2: 'not there', 5: 'refused'}.
+function codeWords(list) {
+  const words = {};
+  for (const item of list.split('; ')) {
+    const m = /^(\d+) (.*)$/.exec(item);
+    if (m) words[m[1]] = m[2];
+  }
+  return words;
+}
+
+// "For DIR8.DAT: A. For QUORVA8.EXE: B." as {'DIR8.DAT': 'A.', ...};
+// anything else as the words of any target, ''.
+function fileWords(text) {
+  const parts = text.split(/(?:^| )For ([A-Z0-9.]+): /).slice(1);
+  if (parts.length === 0) return {'': text};
+  const words = {};
+  for (let i = 0; i < parts.length; i += 2) words[parts[i]] = parts[i + 1];
+  return words;
+}
+
+function reportWords(tsv) {
+  const words = {};
+  for (const line of readFileSync(tsv, 'utf8').split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const f = line.split('\t');
+    if (f.length !== kColumns) throw new Error(`${tsv}: want ${kColumns} columns: ${line}`);
+    if (f[kWebCodes].startsWith('Never')) continue;
+    words[f[kLocation]] = {
+      operation: f[kOperation],
+      codes: codeWords(f[kWebCodes] === '-' ? f[kCodes] : f[kWebCodes]),
+      files: fileWords(f[kWebFiles] === '-' ? f[kFiles] : f[kWebFiles]),
+      advice: f[kAdvice] === '-' ? '' : f[kAdvice],
+    };
+  }
+  return words;
+}
+
+// The library named at its head with its version, copyright and licence.
+const packageOf = JSON.parse(readFileSync(path.join(path.dirname(licence), 'package.json'), 'utf8'));
+const copyright = readFileSync(licence, 'utf8').split('\n').find((line) => line.startsWith('Copyright')) || '';
 writeFileSync(path.join(out, 'page.js'),
-              scripts.map((file) => readFileSync(file, 'utf8').replace(/\n*$/, '\n')).join(''));
+              '// The words of each report location, from docs/report-locations.tsv.\n' +
+              `const kReportWords = ${JSON.stringify(reportWords(table), null, 1)};\n` + joined(scripts));
+writeFileSync(path.join(out, 'archive.js'),
+              `/* ${packageOf.name} ${packageOf.version}, for the magazine's .zip. ${copyright}. ` +
+              `${packageOf.license} licence: THIRD-PARTY-NOTICES.txt holds its text. */\n` +
+              readFileSync(library, 'utf8').replace(/\n*$/, '\n') + joined(archiveScripts));
 
 for (const file of copies) copyFileSync(file, path.join(out, path.basename(file)));
+
+// The worker keeps the page's files, itself aside.
+const kept = ['index.html', 'quorva8-fix.js', 'page.js', 'archive.js', ...copies.map((file) => path.basename(file))];
+const hash = createHash('sha256');
+for (const name of kept) hash.update(readFileSync(path.join(out, name)));
+writeFileSync(path.join(out, 'service-worker.js'),
+              readFileSync(worker, 'utf8').replace('{{PAGE_FILES}}', JSON.stringify(kept))
+                  .replace('{{PAGE_FILES_SHA256}}', hash.digest('hex').slice(0, 16)));

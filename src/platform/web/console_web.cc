@@ -4,10 +4,9 @@
 // on black. Ctrl-C and Ctrl-Break come as key events, which reach the page
 // only while the run gives the event loop back: the end of every write
 // statement does.
-#include <emscripten.h>
-
 #include "platform/console_backend.h"
 #include "platform/hosted/cp437.h"
+#include "platform/web/page_host.h"
 #include "platform/web/web_console.h"
 
 namespace {
@@ -21,23 +20,6 @@ TextScreen* Shown = nullptr;
 // One row for the page: its glyphs as UTF-16 and its attributes.
 uint16_t RowGlyphs[kScreenColsMax];
 uint8_t RowAttrs[kScreenColsMax];
-
-}  // namespace
-
-EM_JS(void, web_console_start, (int cols, int rows, int attr),
-      { Module.host.consoleStart(cols, rows, attr); });
-EM_JS(void, web_show_row, (int row, const uint16_t* glyphs, const uint8_t* attrs, int cols), {
-  Module.host.showRow(row, HEAPU16.subarray(glyphs >> 1, (glyphs >> 1) + cols),
-                      HEAPU8.subarray(attrs, attrs + cols));
-});
-EM_JS(void, web_show_cursor, (int col, int row, int attr, int bells),
-      { Module.host.showCursor(col, row, attr, bells); });
-// The page may take in key events now: a task of its own, not a microtask,
-// which would let none in.
-EM_ASYNC_JS(void, web_give_way, (), { await Module.host.statementEnded(); });
-EM_JS(int, web_take_break, (), { return Module.host.takeBreak() ? 1 : 0; });
-
-namespace {
 
 void Show(TextScreen& screen) {
   const ScreenEvents events = screen.TakeEvents();
@@ -65,7 +47,7 @@ void BackendStart(TextScreen& screen) {
 
 void BackendPresent(TextScreen& screen) {
   Show(screen);
-  web_give_way();
+  web_statement_ended();
 }
 
 bool BackendTakeBreak() { return web_take_break() != 0; }

@@ -6,19 +6,15 @@
 // A file's writer is made at its first write: what it writes is seen in the
 // file only when it is closed, and a file the run only reads is never
 // rewritten.
-#include <emscripten.h>
-
 #include "platform/dos_codes.h"
 #include "platform/file_system.h"
 #include "platform/web/dom_error_codes.h"
+#include "platform/web/page_host.h"
 
 namespace {
 
 // The name of the last failure, as the browser gave it.
 char ErrorName[64];
-
-EM_JS(void, web_error_name, (char* to, int size),
-      { stringToUTF8(Module.host.files.lastError, to, size); });
 
 uint16_t Failure() {
   web_error_name(ErrorName, sizeof ErrorName);
@@ -26,30 +22,6 @@ uint16_t Failure() {
 }
 
 }  // namespace
-
-// Each returns the number asked for, or -1 after a failure.
-EM_ASYNC_JS(int, web_open, (const char* name), {
-  return await Module.host.files.open(UTF8ToString(name));
-});
-EM_JS(void, web_seek, (int file, double position), { Module.host.files.seek(file, position); });
-EM_ASYNC_JS(int, web_read, (int file, uint8_t* to, int count), {
-  const bytes = await Module.host.files.read(file, count);
-  if (bytes === null) return -1;
-  HEAPU8.set(bytes, to);  // after the wait: the heap as it is now
-  return bytes.length;
-});
-EM_ASYNC_JS(int, web_write, (int file, const uint8_t* from, int count), {
-  return await Module.host.files.write(file, HEAPU8.slice(from, from + count));
-});
-EM_ASYNC_JS(double, web_size, (int file), { return await Module.host.files.size(file); });
-EM_ASYNC_JS(int, web_close, (int file), { return await Module.host.files.close(file); });
-EM_ASYNC_JS(int, web_list_directory, (), { return await Module.host.files.list(); });
-EM_JS(int, web_listed_name, (int index, char* to, int size), {
-  const name = Module.host.files.listed(index);
-  if (lengthBytesUTF8(name) >= size) return 0;
-  stringToUTF8(name, to, size);
-  return 1;
-});
 
 uint16_t SystemOpen(const char* name, SystemFile& file) {
   const int id = web_open(name);

@@ -68,6 +68,10 @@ void Parse(const std::string& line, WebRun& run, std::vector<std::string>& rows,
     in >> run.tones;
   } else if (key == "flashes") {
     in >> run.flashes;
+  } else if (key == "copies") {
+    in >> run.copies;
+  } else if (key == "permission-requests") {
+    in >> run.permissionRequests;
   } else if (key == "call") {
     std::string kind;
     int n = 0;
@@ -90,9 +94,8 @@ void Parse(const std::string& line, WebRun& run, std::vector<std::string>& rows,
     in >> name >> what;
     (what == "changed" ? run.changed : run.created).push_back(name + " " + what);
   } else if (key == "downloaded") {
-    std::string name;
-    in >> name;
-    run.downloads.emplace_back(name, Rest(line, 2));
+    const std::string path = Rest(line, 1);
+    run.downloads.emplace_back(path.substr(path.rfind('/') + 1), path);
   } else if (key == "sample") {
     std::string name;
     size_t size = 0;
@@ -100,6 +103,14 @@ void Parse(const std::string& line, WebRun& run, std::vector<std::string>& rows,
     run.sample.emplace_back(name, size);
   } else if (key == "fault") {
     run.faults.push_back(Rest(line, 1));
+  } else if (key == "said") {
+    numbered(run.steps);
+  } else if (key == "layout") {
+    run.layout.push_back(Rest(line, 1));
+  } else if (key == "installability") {
+    run.installability.push_back(Rest(line, 1));
+  } else if (key == "axe") {
+    run.axe.push_back(Rest(line, 1));
   } else if (key == "error") {
     run.error += Rest(line, 1) + "\n";
   }
@@ -165,7 +176,7 @@ std::string Json(const std::string& text) {
   return out + "\"";
 }
 
-BrowserDriver::BrowserDriver(const std::string& pageDir) {
+BrowserDriver::BrowserDriver(const std::string& pageDir, const std::string& engine) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) {
     startError_ = "no pipes";
@@ -179,7 +190,7 @@ BrowserDriver::BrowserDriver(const std::string& pageDir) {
     close(in[1]);
     close(out[0]);
     close(out[1]);
-    execlp("node", "node", QUORVA8_WEB_DRIVER, pageDir.c_str(), static_cast<char*>(nullptr));
+    execlp("node", "node", QUORVA8_WEB_DRIVER, pageDir.c_str(), engine.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);
@@ -194,7 +205,7 @@ BrowserDriver::BrowserDriver(const std::string& pageDir) {
     }
     startError_ += line + "\n";
   }
-  startError_ = "the driver did not start (node, puppeteer-core, chromium?): " + startError_;
+  startError_ = "the driver did not start (node, puppeteer-core, " + engine + "?): " + startError_;
 }
 
 BrowserDriver::~BrowserDriver() {

@@ -1,10 +1,15 @@
-// Drives the web page in headless Chromium (the system's /usr/bin/chromium)
-// for the suite: one process, one browser, for many runs. It serves the
-// page's directory from 127.0.0.1 as any static server would, and for each
-// command on standard input (one JSON object a line) answers on standard
-// output with lines the C++ suite reads, ending with "end".
+// Drives the web page for the suite in one of the three engines readers'
+// browsers are: headless Chromium (the system's /usr/bin/chromium) and
+// Firefox (Debian's firefox-esr) through puppeteer-core, WebKit (Debian's
+// WebKitWebDriver and MiniBrowser, webkit_page.mjs); one process, one
+// browser, for many runs. It serves the page's directory from 127.0.0.1 as
+// any static server would, and for each command on standard input (one
+// JSON object a line) answers on standard output with lines the C++ suite
+// reads, ending with "end".
 //
-//   node driver.mjs PAGE_DIR            prints "ready ORIGIN", then serves
+//   node driver.mjs PAGE_DIR [ENGINE]   prints "ready ORIGIN", then serves;
+//                                       ENGINE: chromium (the default),
+//                                       firefox or webkit
 //
 // {"op": "run", "dir": D, ...}: copies the magazine directory D into the
 //   origin-private file system (files, and directories as directories; a
@@ -17,25 +22,42 @@
 //   that slow, and "pressAfterStatement": {"n", "key"}, a real key pressed
 //   once the page has drawn statement n.
 //   "again": N presses "Run again" N times after the run, each run on the
-//   same directory.
+//   same directory; "permission": "prompt", the folder's permission to
+//   write not given until the page asks (and "revokeBeforeAgain", taken back
+//   before each "Run again"); "copyKeys": each key pressed also asks the
+//   browser to copy, with the screen's text selected.
 // {"op": "sample"}: "Try it on a sample" (and "again"), then "sample NAME
 //   SIZE" for each file of the sample the page made; "fromDisk": the page
 //   opened as a file:// URL, not from the server.
 // {"op": "draw", "size": [COLS, ROWS], "cells": [[GLYPH, ATTR]...], "cursor":
 //   [COL, ROW]}: the page's screen drawn with these cells, no run.
-// {"op": "upload", "dir": D, "names": [...], "downloads": DL}: the page as
-//   a browser without a folder picker uses it: the files chosen in the
-//   page's file input, the run on copies, and each download it offers
-//   saved into DL.
+// {"op": "choose", "steps": [[PATH...]...], "via": "input" | "drop",
+//   "downloads": DL}: the files of each step chosen in the page's file input
+//   (or dropped on the page, Chromium's drag events), one step after the
+//   other, each taken in by the page before the next; "said N TEXT" for what
+//   the page said after each; then, once a run has ended, its screen, and
+//   each download the page offers saved into DL.
+// {"op": "layout", "sizes": [{"name", "width", "height", "mobile"}]}: the
+//   page at each size (a phone's with mobile emulation), before and after a
+//   run on the sample: "layout NAME WORDS..." of where it overflows, of the
+//   columns outside the viewport, of the words out of view at the end and of
+//   where the focus is, and the layout shift from its load to the run's first
+//   statement.
+// {"op": "offline"}: served, loaded, kept by its worker, the network cut,
+//   loaded again and a sample run; then "installability ERROR" for each
+//   thing Chromium finds missing to install it.
+// {"op": "axe", "dir": D}: axe-core in the page at its first view, during a
+//   run and after it: "axe PHASE RULE NODES" for each violation.
 //
 // The answer: "exit-code N", "report TEXT" (or "none"), "status TEXT",
-// "statements N", "tones N", "flashes N", "call NAME N" for each kind of
-// file call the page made, "size COLS ROWS", "cursor COL ROW",
+// "statements N", "tones N", "flashes N", "copies N" (what the browser
+// copied), "permission-requests N", "call NAME N" for each kind of file
+// call the page made, "size COLS ROWS", "cursor COL ROW",
 // for each row "row N TEXT" (the row's text from #screen) and "colours N"
 // with a "FG/BG" pair (RRGGBB) a cell, read from a screenshot, and "blink N"
 // (0 or 1 a cell); "request URL" for every request the page made; "file
 // NAME changed" or "file NAME created" for what the run did to the
-// directory; "downloaded NAME PATH"; "fault TEXT" for whatever the page did
+// directory; "downloaded PATH" (the file's name its last part); "fault TEXT" for whatever the page did
 // that it must not; then "end". A command the driver cannot carry out ends
 // with "error TEXT" before "end".
 import {mkdirSync, readdirSync, readFileSync, statSync, writeFileSync} from 'node:fs';
@@ -47,6 +69,7 @@ import puppeteer from 'puppeteer-core';
 
 import {decodePng} from './png.mjs';
 import {serve} from './static_server.mjs';
+import {WebKitBrowser} from './webkit_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kTestPage = readFileSync(path.join(here, 'test_page.js'), 'utf8');
@@ -54,23 +77,34 @@ const kRunTimeoutMs = 20000;
 const kViewport = {width: 1000, height: 1000};
 
 const pageDir = process.argv[2];
-if (!pageDir) {
-  console.error('usage: node driver.mjs PAGE_DIR');
+const engine = process.argv[3] || 'chromium';
+if (!pageDir || !['chromium', 'firefox', 'webkit'].includes(engine)) {
+  console.error('usage: node driver.mjs PAGE_DIR [chromium|firefox|webkit]');
   process.exit(2);
 }
+const chromium = engine === 'chromium';
 
 const exchange = new Map();  // the magazine's files on their way in and out
 const {server, origin} = await serve(path.resolve(pageDir), exchange);
-// As root Chromium starts only without its sandbox.
-const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-const browser = await puppeteer.launch({
-  executablePath: process.env.QUORVA8_CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: [...args, '--no-first-run', '--disable-extensions', '--disable-background-networking'],
-  // Text drawn without smoothing: each pixel of a cell is its foreground or
-  // its background.
-  env: {...process.env, FONTCONFIG_FILE: path.join(here, 'fonts.conf')},
-});
+// Text drawn without smoothing: each pixel of a cell is its foreground or
+// its background.
+const env = {...process.env, FONTCONFIG_FILE: path.join(here, 'fonts.conf')};
+async function launch() {
+  if (engine === 'webkit') return WebKitBrowser.launch(env);
+  if (engine === 'firefox') {
+    return puppeteer.launch({browser: 'firefox', executablePath: process.env.QUORVA8_FIREFOX || '/usr/bin/firefox-esr',
+                             headless: true, env});
+  }
+  // As root Chromium starts only without its sandbox.
+  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  return puppeteer.launch({
+    executablePath: process.env.QUORVA8_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: [...args, '--no-first-run', '--disable-extensions', '--disable-background-networking'],
+    env,
+  });
+}
+const browser = await launch();
 let runs = 0;
 
 function out(line) {
@@ -169,13 +203,30 @@ async function runAgain(page, times) {
   }
 }
 
+// The pixels of `clip` of the page, in the page's own coordinates.
+async function capture(page, clip) {
+  if (engine === 'webkit') {
+    // WebDriver gives the window's pixels alone.
+    const [sx, sy] = await page.evaluate(() => [scrollX, scrollY]);
+    const png = decodePng(await page.screenshotViewport());
+    return {rgb: (x, y) => png.rgb(x - sx, y - sy)};
+  }
+  const png = decodePng(await page.screenshot({type: 'png', clip, ...(chromium ? {optimizeForSpeed: true} : {})}));
+  return {rgb: (x, y) => png.rgb(x - clip.x, y - clip.y)};
+}
+
 // The screen as the page shows it: each row's text, each cell's place, and
 // then each cell's colours from a screenshot.
 async function readScreen(page) {
+  if (engine === 'webkit') await page.evaluate(() => document.getElementById('display').scrollIntoView());
   // A bell's flash seen to its end first: it is part of what the run showed.
   await page.evaluate(() => Promise.all(
       document.getElementById('flash').getAnimations().map((a) => a.finished.catch(() => {}))));
+  // Every box in the page's own coordinates, which the screenshots take,
+  // whether or not the page is scrolled.
   const shown = await page.evaluate(() => {
+    const place = (r) => ({left: r.left + scrollX, right: r.right + scrollX, top: r.top + scrollY,
+                           bottom: r.bottom + scrollY, width: r.width, height: r.height});
     const screen = document.getElementById('screen');
     const rows = [...screen.children];
     const cells = [];
@@ -183,24 +234,27 @@ async function readScreen(page) {
     for (const row of rows) {
       const marks = [];
       for (const span of row.children) {
-        const box = span.getBoundingClientRect();
-        const blinking = getComputedStyle(span).animationName !== 'none';
+        const box = place(span.getBoundingClientRect());
+        const style = getComputedStyle(span);
+        const blinking = style.animationName !== 'none';
+        const rgb = (css) => css.match(/\d+/g).slice(0, 3).map((v) => Number(v).toString(16).toUpperCase().padStart(2, '0')).join('');
+        const styled = rgb(style.color) + '/' + rgb(style.backgroundColor);
         const text = span.firstChild;
         for (let i = 0; text !== null && i < text.length; ++i) {
           const range = document.createRange();
           range.setStart(text, i);
           range.setEnd(text, i + 1);
-          const glyph = range.getBoundingClientRect();
-          cells.push([glyph.left, glyph.right, box.top, box.bottom]);
+          const glyph = place(range.getBoundingClientRect());
+          cells.push([glyph.left, glyph.right, box.top, box.bottom, styled]);
           marks.push(blinking ? 1 : 0);
         }
       }
       blink.push(marks.join(''));
     }
     const cursor = document.getElementById('cursor');
-    const box = cursor.getBoundingClientRect();
+    const box = place(cursor.getBoundingClientRect());
     const style = getComputedStyle(cursor);
-    const whole = screen.getBoundingClientRect();
+    const whole = place(screen.getBoundingClientRect());
     return {
       texts: rows.map((row) => row.textContent),
       cells,
@@ -224,14 +278,20 @@ async function readScreen(page) {
       document.adoptedStyleSheets = [sheet];
       return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     }, css);
-    const png = decodePng(await page.screenshot({type: 'png', clip, optimizeForSpeed: true}));
-    return {rgb: (x, y) => png.rgb(x - clip.x, y - clip.y)};
+    return capture(page, clip);
   };
   // Only the screen's part of the page, in whole pixels.
   const [sx, sy, sw, sh] = shown.screen;
   const clip = {x: Math.floor(sx), y: Math.floor(sy)};
   clip.width = Math.ceil(sx + sw) - clip.x;
   clip.height = Math.ceil(sy + sh) - clip.y;
+  // WebKitGTK smooths text whatever fontconfig says: its cells' colours are
+  // those its style gives them, not read from its pixels.
+  if (engine === 'webkit') {
+    await page.evaluate(() => { document.adoptedStyleSheets = []; });
+    const cols = shown.texts.length > 0 ? shown.texts[0].length : 0;
+    return {shown, colours: shown.cells.map((cell) => cell[4]), faults: [], cols, cursor: cursorCell(shown, cols)};
+  }
   const backgrounds = await picture('#screen span { color: transparent !important; } ' +
                                     '#cursor { visibility: hidden !important; }');
   const foregrounds = await picture('#screen span { text-decoration: underline 2px; ' +
@@ -262,21 +322,28 @@ async function readScreen(page) {
     const foreground = front.size === 1 ? [...front][0] : background;
     colours.push(hex(foreground) + '/' + hex(background));
   });
+  return {shown, colours, faults, cols, cursor: cursorCell(shown, cols)};
+}
+
+// The cell the cursor's box lies in.
+function cursorCell(shown, cols) {
   const [cl, cr, ct, cb] = shown.cursor;
   const cx = (cl + cr) / 2;
   const cy = (ct + cb) / 2;
   const at = shown.cells.findIndex(([l, r, t, b]) => cx >= l && cx < r && cy >= t && cy < b);
-  return {shown, colours, faults, cols, cursor: at < 0 ? null : [at % cols + 1, Math.floor(at / cols) + 1]};
+  return at < 0 ? null : [at % cols + 1, Math.floor(at / cols) + 1];
 }
 
 function report(result, requests, runs = 1) {
   const {shown, colours, faults, cols, cursor} = result;
-  out('exit-code ' + (shown.exitCode === undefined ? 'none' : shown.exitCode));
-  out('report ' + (shown.report === undefined ? 'none' : shown.report));
+  out('exit-code ' + (shown.exitCode == null ? 'none' : shown.exitCode));
+  out('report ' + (shown.report == null ? 'none' : shown.report));
   out('status ' + shown.status);
   out('statements ' + shown.seen.statements);
   out('tones ' + shown.seen.tones);
   out('flashes ' + shown.seen.flashes);
+  out('copies ' + shown.seen.copies);
+  out('permission-requests ' + shown.seen.permissionRequests);
   for (const [call, n] of Object.entries(shown.seen.calls).sort()) out('call ' + call + ' ' + n);
   out('size ' + cols + ' ' + shown.texts.length);
   out('cursor ' + (cursor && shown.cursorShown ? cursor.join(' ') : 'none'));
@@ -293,9 +360,17 @@ function report(result, requests, runs = 1) {
   if (shown.seen.endRows !== null && shown.seen.endRows.join('\n') !== shown.texts.join('\n')) {
     out('fault the screen changed after data-exit-code appeared');
   }
-  if (shown.report !== undefined && !shown.seen.reportBeforeExitCode) {
+  if (shown.report != null && !shown.seen.reportBeforeExitCode) {
     out('fault data-report came after data-exit-code');
   }
+}
+
+// The URLs the page asked for: seen by the browser where it tells, from the
+// page's own record of what it loaded where it does not (WebDriver).
+async function requestsOf(page, requests) {
+  if (engine !== 'webkit') return [...requests];
+  return page.evaluate(() => performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+      .map((entry) => entry.name));
 }
 
 // One page for every run, in a browser context of the driver's own: each
@@ -305,13 +380,15 @@ let shared = null;
 let onReached = null;  // what the page's "__suiteReached(n)" does, for this run
 async function withPage(options, work) {
   if (shared === null) {
-    const context = await browser.createBrowserContext();
-    const page = await context.newPage();
+    const context = engine === 'webkit' ? null : await browser.createBrowserContext();
+    const page = context === null ? await browser.newPage() : await context.newPage();
     await page.setViewport(kViewport);
-    await page.exposeFunction('__suiteReached', (n) => onReached && onReached(n));
     shared = {context, page, script: null, requests: [], errors: []};
-    page.on('request', (request) => shared.requests.push(request.url()));
-    page.on('pageerror', (error) => shared.errors.push(error.message));
+    if (engine !== 'webkit') {
+      await page.exposeFunction('__suiteReached', (n) => onReached && onReached(n));
+      page.on('request', (request) => shared.requests.push(request.url()));
+      page.on('pageerror', (error) => shared.errors.push(error.message));
+    }
   }
   const {context, page} = shared;
   if (shared.script !== null) await page.removeScriptToEvaluateOnNewDocument(shared.script);
@@ -323,10 +400,23 @@ async function withPage(options, work) {
   for (const error of shared.errors) out('fault the page threw: ' + error);
 }
 
-async function pressBreak(page, key) {
+// Ctrl-C or Ctrl-Break as the reader's keyboard makes it; `copy`: the key
+// also asks the browser to copy, as Ctrl-C does where the page leaves it.
+async function pressBreak(page, key, copy = false) {
   await page.keyboard.down('Control');
-  await page.keyboard.press(key === 'Pause' ? 'Pause' : 'KeyC');
+  if (key === 'Pause') await page.keyboard.press('Pause');
+  else await page.keyboard.press('KeyC', copy ? {commands: ['copy']} : {});
   await page.keyboard.up('Control');
+}
+
+// The screen's text selected, as a reader's mouse selects it.
+async function selectScreen(page) {
+  await page.evaluate(() => {
+    const range = document.createRange();
+    range.selectNodeContents(document.getElementById('screen'));
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+  });
 }
 
 async function run(command) {
@@ -342,48 +432,111 @@ async function run(command) {
     let pressed = Promise.resolve();
     onReached = (n) => {
       if (command.pressAfterStatement && n === command.pressAfterStatement.n) {
-        pressed = pressBreak(page, command.pressAfterStatement.key);
+        pressed = pressBreak(page, command.pressAfterStatement.key, command.copyKeys);
       }
     };
     await page.goto(origin + '/index.html?opfs=' + encodeURIComponent(name));
+    if (command.copyKeys) await selectScreen(page);
     if (command.holdForKey) {
       await page.waitForFunction(() => __suite.holding, {timeout: kRunTimeoutMs});
-      await pressBreak(page, command.holdForKey.key);
+      await pressBreak(page, command.holdForKey.key, command.copyKeys);
     }
     await waitForEnd(page);
     await pressed;
     onReached = null;
-    await runAgain(page, command.again || 0);
-    report(await readScreen(page), [...requests], 1 + (command.again || 0));
+    for (let i = 1; i <= (command.again || 0); ++i) {
+      if (command.revokeBeforeAgain) await page.evaluate(() => __suite.revoke());
+      await page.click('#run-again');
+      await waitForEnd(page, 1 + i);
+    }
+    report(await readScreen(page), await requestsOf(page, requests), 1 + (command.again || 0));
     writeBack(command.dir, entries, await readStorage(page, name));
   });
 }
 
-async function upload(command) {
-  mkdirSync(command.downloads, {recursive: true});
-  await withPage({}, async (page, context, requests) => {
-    const cdp = await browser.target().createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', {
-      behavior: 'allow', downloadPath: command.downloads, eventsEnabled: true,
-      browserContextId: context.id,
-    });
-    const started = new Map();
-    const done = [];
-    cdp.on('Browser.downloadWillBegin', (e) => started.set(e.guid, e.suggestedFilename));
-    cdp.on('Browser.downloadProgress', (e) => {
-      if (e.state === 'completed') done.push(started.get(e.guid));
-    });
-    await page.goto(origin + '/index.html');
-    const input = await page.$('#pick-files');
-    await input.uploadFile(...command.names.map((name) => path.join(command.dir, name)));
-    await waitForEnd(page);
-    report(await readScreen(page), requests);
-    const links = await page.$$('#downloads a');
-    for (const link of links) await link.click();
-    const deadline = Date.now() + kRunTimeoutMs;
-    while (done.length < links.length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
-    for (const file of done.sort()) out('downloaded ' + file + ' ' + path.join(command.downloads, file));
+// The page's words have changed since `before` and are not those of a run
+// under way: the page has taken in what it was given.
+async function waitForWords(page, before) {
+  await page.waitForFunction((before) => {
+    const words = document.getElementById('status').textContent;
+    return __suite.says > before && words !== 'Running…' && !words.startsWith('Making');
+  }, {timeout: kRunTimeoutMs}, before);
+}
+
+// Files dropped on the page as the reader's mouse drops them.
+async function dropFiles(page, paths) {
+  const at = {x: kViewport.width / 2, y: 40};
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await page.mouse.move(at.x, at.y);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Input.dispatchDragEvent', {type, ...at, data: {items: [], files: paths, dragOperationsMask: 1}});
     await cdp.detach();
+  }
+}
+
+async function chooseFiles(page, paths) {
+  if (engine === 'webkit') return page.uploadFile('#pick-files', paths);
+  const input = await page.$('#pick-files');
+  await input.uploadFile(...paths);
+}
+
+// What the page offers to save, into `dir`: caught as Chromium downloads
+// it, or, where a browser gives a driver no downloads, read from the Blob
+// the link holds.
+async function saveDownloads(page, context, dir, catcher) {
+  mkdirSync(dir, {recursive: true});
+  const links = await page.evaluate(() => [...document.querySelectorAll('#downloads a')]
+      .map((link) => ({name: link.download, href: link.href})));
+  if (catcher !== null) {
+    for (let i = 0; i < links.length; ++i) await page.click(`#downloads li:nth-child(${i + 1}) a`);
+    const deadline = Date.now() + kRunTimeoutMs;
+    while (catcher.done.length < links.length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+    for (const file of catcher.done.sort()) out('downloaded ' + path.join(dir, file));
+    return;
+  }
+  for (const link of links) {
+    const base64 = await page.evaluate(async (href) => {
+      const bytes = new Uint8Array(await __suite.blob(href).arrayBuffer());
+      let text = '';
+      for (let at = 0; at < bytes.length; at += 32768) text += String.fromCharCode(...bytes.subarray(at, at + 32768));
+      return btoa(text);
+    }, link.href);
+    writeFileSync(path.join(dir, link.name), Buffer.from(base64, 'base64'));
+    out('downloaded ' + path.join(dir, link.name));
+  }
+}
+
+// Chromium's downloads, caught into `dir` as they complete.
+async function catchDownloads(context, dir) {
+  mkdirSync(dir, {recursive: true});
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {
+    behavior: 'allow', downloadPath: dir, eventsEnabled: true, browserContextId: context.id,
+  });
+  const started = new Map();
+  const done = [];
+  cdp.on('Browser.downloadWillBegin', (e) => started.set(e.guid, e.suggestedFilename));
+  cdp.on('Browser.downloadProgress', (e) => {
+    if (e.state === 'completed') done.push(started.get(e.guid));
+  });
+  return {cdp, done};
+}
+
+async function choose(command) {
+  await withPage({}, async (page, context, requests) => {
+    const catcher = chromium ? await catchDownloads(context, command.downloads) : null;
+    await page.goto(origin + '/index.html');
+    for (const [i, paths] of command.steps.entries()) {
+      const before = await page.evaluate(() => __suite.says);
+      if (command.via === 'drop') await dropFiles(page, paths);
+      else await chooseFiles(page, paths);
+      await waitForWords(page, before);
+      out('said ' + (i + 1) + ' ' + await page.evaluate(() => document.getElementById('status').textContent));
+    }
+    const ran = await page.evaluate(() => __suite.exitCodeSets);
+    report(await readScreen(page), await requestsOf(page, requests), ran);
+    await saveDownloads(page, context, command.downloads, catcher);
+    if (catcher !== null) await catcher.cdp.detach();
   });
 }
 
@@ -398,8 +551,8 @@ async function sample(command) {
     await page.click('#try-sample');
     await waitForEnd(page);
     await runAgain(page, command.again || 0);
-    report(await readScreen(page), [...requests], 1 + (command.again || 0));
-    const files = await readStorage(page, 'sample').catch(() => []);
+    report(await readScreen(page), await requestsOf(page, requests), 1 + (command.again || 0));
+    const files = engine === 'webkit' ? [] : await readStorage(page, 'sample').catch(() => []);
     for (const file of files) out('sample ' + file.name + ' ' + (file.data ? file.data.length : 0));
   });
 }
@@ -421,7 +574,126 @@ async function draw(command) {
       const [col, row] = command.cursor;
       view.showCursor(col, row, command.cells[(row - 1) * cols + col - 1][1]);
     }, command);
-    report(await readScreen(page), [...requests], 0);
+    report(await readScreen(page), await requestsOf(page, requests), 0);
+  });
+}
+
+// The layout shift from the page's navigation to the frame after a run's
+// first statement, as Chromium counts it, a shift just after the reader's
+// click included: the entries come later than their frames, each with its
+// time.
+const kWatchShifts = `globalThis.__shiftEntries = [];
+globalThis.__startFrame = null;
+new PerformanceObserver((list) => {
+  for (const entry of list.getEntries()) __shiftEntries.push([entry.startTime, entry.value]);
+}).observe({type: 'layout-shift', buffered: true});
+addEventListener('statement-end', (e) => {
+  if (e.detail !== 1) return;
+  requestAnimationFrame(() => requestAnimationFrame(() => { __startFrame = performance.now(); }));
+}, true);`;
+
+async function layout(command) {
+  for (const size of command.sizes) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({width: size.width, height: size.height, deviceScaleFactor: size.mobile ? 3 : 1,
+                            isMobile: !!size.mobile, hasTouch: !!size.mobile});
+    await page.evaluateOnNewDocument(kWatchShifts + kTestPage);
+    await page.goto(origin + '/index.html');
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const said = [];
+    // Where the page is wider than the device, or a column outside it:
+    // against the device's width, which a mobile browser's innerWidth is
+    // not once the page overflows.
+    const check = async (when) => {
+      const found = await page.evaluate((width) => {
+        const faults = [];
+        const scroll = document.documentElement.scrollWidth;
+        if (scroll > width) faults.push('the page is ' + scroll + ' px wide');
+        for (const row of document.getElementById('screen').children) {
+          const box = row.getBoundingClientRect();
+          if (box.left < 0 || box.right > width) faults.push('a row runs from ' + box.left + ' to ' + box.right);
+        }
+        const cell = getComputedStyle(document.getElementById('display')).getPropertyValue('width');
+        return {faults, cell};
+      }, size.width);
+      for (const fault of found.faults) said.push(when + ': ' + fault);
+    };
+    await check('at first');
+    await page.click('#try-sample');
+    // The shift as the page loaded and the run started: what comes at its
+    // end (the words, what to save) comes below the screen, and moves only
+    // what is below them.
+    await waitForEnd(page);
+    await page.waitForFunction(() => __startFrame !== null, {timeout: kRunTimeoutMs});
+    const shifts = await page.evaluate(() => __shiftEntries.filter(([at]) => at <= __startFrame)
+        .reduce((sum, [, value]) => sum + value, 0));
+    await check('after a run');
+    const end = await page.evaluate(() => {
+      const box = document.getElementById('status').getBoundingClientRect();
+      return {top: box.top, bottom: box.bottom, height: innerHeight, focus: document.activeElement.id};
+    });
+    // Within a pixel: a scroll to the words may leave a fraction of one.
+    if (end.top < -1 || end.bottom > end.height + 1) said.push(`the words at the end run from ${end.top} to ${end.bottom}, out of a ${end.height} px window`);
+    out(`layout ${size.name} focus ${end.focus || 'none'} shift ${shifts.toFixed(4)}`);
+    for (const fault of said) out(`layout ${size.name} fault ${fault}`);
+    await context.close();
+  }
+}
+
+// Offline: the page loaded from the server once, kept by its worker, then
+// the network cut and the page loaded again; installable.
+async function offline() {
+  const context = browser.defaultBrowserContext();
+  const page = await context.newPage();
+  try {
+    await page.evaluateOnNewDocument(kTestPage);
+    await page.goto(origin + '/index.html');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: kRunTimeoutMs})
+        .catch(() => page.reload());
+    const cdp = await page.createCDPSession();
+    const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+    for (const error of installabilityErrors) out('installability ' + error.errorId);
+    await cdp.detach();
+    await page.setOfflineMode(true);
+    await page.reload();
+    await page.click('#try-sample');
+    await waitForEnd(page);
+    report(await readScreen(page), [], 1);
+  } finally {
+    await page.setOfflineMode(false).catch(() => {});
+    await page.close();
+  }
+}
+
+// axe-core, pinned with the driver, in the page: at first view, during a run
+// (held at its first file call) and after it.
+const kAxe = readFileSync(path.join(here, 'node_modules/axe-core/axe.min.js'), 'utf8');
+async function axe(command) {
+  const entries = readMagazine(command.dir);
+  const name = 'magazine-' + ++runs;
+  await withPage({holdForKey: {call: 'getFileHandle', nth: 1}}, async (page) => {
+    await page.setBypassCSP(true);
+    await page.goto(origin + '/__suite/blank.html');
+    await fillStorage(page, name, entries);
+    const audit = async (phase) => {
+      await page.evaluate(kAxe);
+      const violations = await page.evaluate(async () => (await axe.run(document)).violations
+          .map((v) => v.id + ' ' + v.nodes.map((n) => n.target.join(' ')).join(', ')));
+      out('axe ' + phase + ' ran');
+      for (const v of violations) out('axe ' + phase + ' ' + v);
+    };
+    await page.goto(origin + '/index.html');
+    await audit('first-view');
+    await page.goto(origin + '/index.html?opfs=' + encodeURIComponent(name));
+    await page.waitForFunction(() => __suite.holding, {timeout: kRunTimeoutMs});
+    await audit('during-a-run');
+    await pressBreak(page, 'KeyC');
+    await waitForEnd(page);
+    await audit('after-a-run');
+    await page.setBypassCSP(false);
+    await readStorage(page, name);
   });
 }
 
@@ -434,9 +706,12 @@ for await (const line of lines) {
     command = JSON.parse(line);
     if (command.op === 'quit') break;
     if (command.op === 'run') await run(command);
-    else if (command.op === 'upload') await upload(command);
+    else if (command.op === 'choose') await choose(command);
     else if (command.op === 'sample') await sample(command);
     else if (command.op === 'draw') await draw(command);
+    else if (command.op === 'layout') await layout(command);
+    else if (command.op === 'offline') await offline(command);
+    else if (command.op === 'axe') await axe(command);
     else throw new Error('no such command: ' + command.op);
   } catch (e) {
     out('error ' + (e && e.stack ? e.stack : String(e)));

@@ -12,8 +12,15 @@
 //  - Ctrl-C at the end of statement N, as a key event, before the page
 //    gives the event loop back; statements made slow, for keys pressed for
 //    real while they run.
-//  - When #screen gets data-exit-code: the rows it shows then, and whether
-//    either attribute was there before; whatever the page's own policy stops.
+//  - The folder's permission as a browser gives it for a folder dropped or
+//    picked to be read only ("permission": "prompt"): not granted until the
+//    page asks for it; `__suite.revoke()` takes it back again.
+//  - Ctrl-C made at a statement's end that the page leaves to the browser
+//    (no preventDefault), and every "copy" the page lets through.
+//  - The Blobs the page makes, by their URL, for a test to read back.
+//  - When #screen gets data-exit-code: the rows it shows then, whether either
+//    attribute was there before, and any writer not yet let go; whatever the
+//    page's own policy stops; every change of the page's words.
 // `globalThis.__suiteOptions` holds the options; `globalThis.__suite` what
 // was seen.
 (() => {
@@ -28,9 +35,26 @@
     exitCodeSets: 0,
     reportBeforeExitCode: false,
     faults: [],
+    permissionRequests: 0,
+    openWriters: 0,
+    copies: 0,
+    says: 0,
+  };
+  // The permission the reader has given for the folder, where a test says.
+  let permission = options.permission || 'granted';
+  seen.revoke = () => {
+    permission = 'prompt';
+  };
+  const blobs = new Map();
+  seen.blob = (url) => blobs.get(url);
+  const realCreateObjectURL = URL.createObjectURL;
+  URL.createObjectURL = function createObjectURL(blob) {
+    const url = realCreateObjectURL.call(URL, blob);
+    blobs.set(url, blob);
+    return url;
   };
   globalThis.__suite = seen;
-  const realGetDirectory = StorageManager.prototype.getDirectory;
+  const realGetDirectory = typeof StorageManager === 'function' ? StorageManager.prototype.getDirectory : undefined;
   seen.realRoot = () => realGetDirectory.call(navigator.storage);
 
   function isBreakKey(e) {
@@ -65,13 +89,21 @@
   const refused = (name) => (options.refused || []).includes(name);
   const writing = (descriptor) => descriptor !== undefined && descriptor.mode === 'readwrite';
 
+  // A writer is let go once its close or abort has completed.
   function wrapWritable(writable) {
+    ++seen.openWriters;
+    let open = true;
+    const letGo = () => {
+      if (open) --seen.openWriters;
+      open = false;
+    };
     return {
       async write(chunk) {
         try {
           await before('write');
         } catch (e) {
           await writable.abort().catch(() => {});
+          letGo();
           throw e;
         }
         return writable.write(chunk);
@@ -82,23 +114,40 @@
           await before('close');
         } catch (e) {
           await writable.abort().catch(() => {});
+          letGo();
           throw e;
         }
-        return writable.close();
+        await writable.close();
+        letGo();
       },
-      abort: (reason) => writable.abort(reason),
+      async abort(reason) {
+        await writable.abort(reason);
+        letGo();
+      },
       seek: (position) => writable.seek(position),
       truncate: (size) => writable.truncate(size),
     };
   }
 
+  // A browser without permissions on handles (Firefox) gets a wrapper
+  // without them too.
+  function withoutPermissions(wrapper, real) {
+    if (typeof real.queryPermission !== 'function') {
+      delete wrapper.queryPermission;
+      delete wrapper.requestPermission;
+    }
+    return wrapper;
+  }
+
   function wrapFile(file) {
-    return {
+    return withoutPermissions({
       kind: 'file',
       name: file.name,
       async queryPermission(descriptor) {
         await before('queryPermission');
-        return refused(file.name) && writing(descriptor) ? 'denied' : file.queryPermission(descriptor);
+        if (writing(descriptor) && refused(file.name)) return 'denied';
+        if (writing(descriptor) && permission !== 'granted') return permission;
+        return file.queryPermission(descriptor);
       },
       async requestPermission(descriptor) {
         return refused(file.name) && writing(descriptor) ? 'denied' : file.requestPermission(descriptor);
@@ -118,11 +167,11 @@
         return wrapWritable(await file.createWritable(descriptor));
       },
       isSameEntry: (other) => file.isSameEntry(other),
-    };
+    }, file);
   }
 
   function wrapDirectory(directory) {
-    return {
+    return withoutPermissions({
       kind: 'directory',
       name: directory.name,
       async getFileHandle(name, descriptor) {
@@ -137,14 +186,23 @@
       values: () => directory.values(),
       entries: () => directory.entries(),
       [Symbol.asyncIterator]: () => directory.entries(),
-      queryPermission: (descriptor) => directory.queryPermission(descriptor),
-      requestPermission: (descriptor) => directory.requestPermission(descriptor),
-    };
+      async queryPermission(descriptor) {
+        return writing(descriptor) && permission !== 'granted' ? permission : directory.queryPermission(descriptor);
+      },
+      // Granted when asked, as a reader who chose the folder grants it.
+      async requestPermission(descriptor) {
+        ++seen.permissionRequests;
+        if (writing(descriptor)) permission = 'granted';
+        return directory.requestPermission(descriptor);
+      },
+    }, directory);
   }
 
-  StorageManager.prototype.getDirectory = async function getDirectory() {
-    return wrapDirectory(await realGetDirectory.call(this));
-  };
+  if (typeof realGetDirectory === 'function') {
+    StorageManager.prototype.getDirectory = async function getDirectory() {
+      return wrapDirectory(await realGetDirectory.call(this));
+    };
+  }
 
   const realStart = AudioScheduledSourceNode.prototype.start;
   AudioScheduledSourceNode.prototype.start = function start(...args) {
@@ -165,16 +223,21 @@
     if (options.breakAtStatement !== e.detail) return;
     const key = options.breakKey || {key: 'c', code: 'KeyC'};
     const target = document.activeElement || document.body;
-    target.dispatchEvent(new KeyboardEvent('keydown', {...key, ctrlKey: true, bubbles: true, cancelable: true}));
+    const left = target.dispatchEvent(new KeyboardEvent('keydown', {...key, ctrlKey: true, bubbles: true, cancelable: true}));
     target.dispatchEvent(new KeyboardEvent('keyup', {...key, ctrlKey: true, bubbles: true, cancelable: true}));
+    // Left to the browser, Ctrl-C would also copy what is selected.
+    if (left) seen.faults.push('the page left the break key to the browser (no preventDefault)');
   }, true);
+  addEventListener('copy', () => ++seen.copies, true);
 
   // The page's own Content-Security-Policy must never have to stop it.
   addEventListener('securitypolicyviolation', (e) => {
     seen.faults.push('the page broke its own policy: ' + e.violatedDirective + ' ' + e.blockedURI);
   }, true);
 
-  addEventListener('DOMContentLoaded', () => {
+  // Where the hooks come in only after the page has loaded (a browser driven
+  // without a way to run them before the page's scripts), at once.
+  const watchPage = () => {
     const screen = document.getElementById('screen');
     if (screen === null) return;
     if (screen.hasAttribute('data-exit-code') || screen.hasAttribute('data-report')) {
@@ -186,7 +249,16 @@
         ++seen.exitCodeSets;
         seen.reportBeforeExitCode = screen.hasAttribute('data-report');
         seen.endRows = [...screen.children].map((row) => row.textContent);
+        if (seen.openWriters > 0) {
+          seen.faults.push('the page showed the run as ended while ' + seen.openWriters + ' writer(s) were still open');
+        }
       }
     }).observe(screen, {attributes: true, attributeFilter: ['data-exit-code', 'data-report']});
-  });
+    const status = document.getElementById('status');
+    if (status !== null) {
+      new MutationObserver(() => ++seen.says).observe(status, {childList: true, characterData: true, subtree: true});
+    }
+  };
+  if (document.readyState === 'loading') addEventListener('DOMContentLoaded', watchPage);
+  else watchPage();
 })();

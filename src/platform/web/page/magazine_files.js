@@ -5,10 +5,22 @@
 // (MemoryDirectory) where the browser has no folder picker.
 //
 // Each call resolves to the number asked for, or -1 after a failure, whose
-// error name is then in `lastError`; none rejects. A file's writer is made at
+// error name is then in `lastError` (and the call, the file and the name in
+// `failures`, for the page's words); none rejects. A file's writer is made at
 // its first write, writes go to it at the file's position, and the file shows
 // them only when the writer is closed: a run that ends before leaves it as
 // it was.
+
+// The magazine's two files the fix patches, and the fix's own.
+const kInfoName = 'DIR8.DAT';
+const kProgramName = 'QUORVA8.EXE';
+const kPatchName = 'FIXING.DAT';
+const kMagazineNames = [kInfoName, kProgramName, kPatchName];
+
+// The upper case of a name as DOS compares names: ASCII letters alone.
+function dosUpper(name) {
+  return name.replace(/[a-z]/g, (c) => c.toUpperCase());
+}
 
 class MagazineFiles {
   constructor(directory) {
@@ -18,11 +30,18 @@ class MagazineFiles {
     this.lastError = '';
     this.listedNames = [];
     this.committed = new Set();  // names whose writes a close put in the file
+    this.failures = [];  // {call, name, error}: every call that failed, in order
   }
 
-  failed(error) {
+  failed(error, call, name) {
     this.lastError = error && typeof error.name === 'string' ? error.name : 'Error';
+    this.failures.push({call, name, error: this.lastError});
     return -1;
+  }
+
+  nameOf(id) {
+    const f = this.handles.get(id);
+    return f === undefined ? '' : f.name;
   }
 
   file(id) {
@@ -44,7 +63,7 @@ class MagazineFiles {
       this.handles.set(id, {handle, name: handle.name || name, position: 0, writable: null});
       return id;
     } catch (e) {
-      return this.failed(e);
+      return this.failed(e, 'open', name);
     }
   }
 
@@ -57,7 +76,7 @@ class MagazineFiles {
     try {
       return (await this.file(id).handle.getFile()).size;
     } catch (e) {
-      return this.failed(e);
+      return this.failed(e, 'size', this.nameOf(id));
     }
   }
 
@@ -70,7 +89,7 @@ class MagazineFiles {
       f.position += bytes.length;
       return bytes;
     } catch (e) {
-      this.failed(e);
+      this.failed(e, 'read', this.nameOf(id));
       return null;
     }
   }
@@ -84,14 +103,14 @@ class MagazineFiles {
       f.position += bytes.length;
       return bytes.length;
     } catch (e) {
-      return this.failed(e);
+      return this.failed(e, 'write', this.nameOf(id));
     }
   }
 
   // The file is released whatever happens.
   async close(id) {
     const f = this.handles.get(id);
-    if (f === undefined) return this.failed(new DOMException('not open', 'InvalidStateError'));
+    if (f === undefined) return this.failed(new DOMException('not open', 'InvalidStateError'), 'close', '');
     this.handles.delete(id);
     if (f.writable === null) return 0;
     try {
@@ -99,7 +118,7 @@ class MagazineFiles {
       this.committed.add(f.name);
       return 0;
     } catch (e) {
-      return this.failed(e);
+      return this.failed(e, 'close', f.name);
     }
   }
 
@@ -121,7 +140,7 @@ class MagazineFiles {
       this.listedNames = names;
       return names.length;
     } catch (e) {
-      return this.failed(e);
+      return this.failed(e, 'list', '');
     }
   }
 
@@ -184,9 +203,14 @@ class MemoryDirectory {
   add(name, bytes) {
     this.entries.set(name, new MemoryFileHandle(name, bytes));
   }
+  // A folder under the name: its files are never asked for.
+  addFolder(name) {
+    this.entries.set(name, new MemoryDirectory(name));
+  }
   async getFileHandle(name) {
     const handle = this.entries.get(name);
     if (handle === undefined) throw new DOMException(name + ' is not there', 'NotFoundError');
+    if (handle.kind !== 'file') throw new DOMException(name + ' is a folder', 'TypeMismatchError');
     return handle;
   }
   async *keys() {
@@ -197,7 +221,7 @@ class MemoryDirectory {
 // A made-up magazine, as scripts/demo makes one: random bytes of the right
 // sizes (nobody has the real files), the magazine's files a little longer
 // than the ranges the fix rewrites.
-const kSampleFiles = [['DIR8.DAT', 901500], ['QUORVA8.EXE', 30000], ['FIXING.DAT', 135759]];
+const kSampleFiles = [[kInfoName, 901500], [kProgramName, 30000], [kPatchName, 135759]];
 
 function randomBytes(size) {
   const bytes = new Uint8Array(size);

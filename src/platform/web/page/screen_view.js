@@ -3,8 +3,10 @@
 // order, whose text is exactly the row's characters (code page 437 shown as
 // Unicode, trailing blanks included), so that it can be read, selected and
 // copied. Each run of cells in one attribute is a span whose classes give
-// its colours (page.css holds the VGA palette) and blink. The cursor is the
-// PC's: an underline in the colour of the character under it, blinking.
+// its colours (page.css holds the VGA palette) and blink. A row of blanks
+// alone is hidden from screen readers, which read the run's lines and not
+// rows of nothing. The cursor is the PC's: an underline in the colour of the
+// character under it, blinking.
 
 class ScreenView {
   constructor(screen, cursor, flash) {
@@ -14,6 +16,21 @@ class ScreenView {
     this.rows = [];
     this.cols = 0;
     this.audio = null;
+    ScreenView.measureFont(screen);
+  }
+
+  // The advance of the font the screen got, over its size, for page.css to
+  // size the font to the cells: a change of the font's size alone, which
+  // moves nothing on the page.
+  static measureFont(screen) {
+    const probe = document.createElement('span');
+    probe.setAttribute('aria-hidden', 'true');
+    probe.className = 'font-probe';
+    probe.textContent = '0'.repeat(80);
+    screen.append(probe);
+    const advance = probe.getBoundingClientRect().width / 80 / 100;
+    probe.remove();
+    if (advance > 0.3 && advance < 1) document.documentElement.style.setProperty('--advance', String(advance));
   }
 
   // Every cell blank in `attr`, the cursor at the top left.
@@ -25,13 +42,12 @@ class ScreenView {
     for (let row = 0; row < rows; ++row) {
       const element = document.createElement('div');
       element.className = 'row';
+      element.setAttribute('aria-hidden', 'true');
       element.append(ScreenView.run(blank, attr));
       elements.push(element);
       this.rows.push(element);
     }
     this.screen.replaceChildren(...elements);
-    this.screen.style.setProperty('--cols', cols);
-    this.screen.style.setProperty('--rows', rows);
     this.showCursor(1, 1, attr);
   }
 
@@ -56,12 +72,15 @@ class ScreenView {
       runs.push(ScreenView.run(String.fromCharCode.apply(null, glyphs.subarray(from, to)), attrs[from]));
       from = to;
     }
-    this.rows[row - 1].replaceChildren(...runs);
+    const element = this.rows[row - 1];
+    element.replaceChildren(...runs);
+    if (/^ *$/.test(element.textContent)) element.setAttribute('aria-hidden', 'true');
+    else element.removeAttribute('aria-hidden');
   }
 
   showCursor(col, row, attr) {
     this.cursor.style.setProperty('--col', col - 1);
-    this.cursor.style.setProperty('--row', row - 1);
+    this.cursor.style.setProperty('--at-row', row - 1);
     this.cursor.className = 'cursor f' + (attr & 15);
   }
 
