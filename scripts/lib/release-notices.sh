@@ -151,7 +151,7 @@ _library_part() {  # number, program, version, source, library, files
   if [[ $p == npm:* ]]; then
     local package=${p#npm:} licence
     read -r _ licence <<<"$files"
-    _say 'In %s: the npm package %s\n' "$program" "${package%@*}"
+    _say 'In %s: the npm package %s\n' "${LIBRARY[$library In]:-$program}" "${package%@*}"
     printf 'npm package: %s %s (licence: %s)\n' "${package%@*}" "${package##*@}" "$licence"
     printf 'Its source:\n'
     printf '    npm pack %s\n' "$package"
@@ -199,13 +199,25 @@ else to name here.
 EOF
     return
   fi
-  fmt -w 76 <<EOF
+  if [[ $lines != *npm:* ]]; then
+    fmt -w 76 <<EOF
 quorva8-fix's own code is under the MIT licence ($licence). The program,
 $program, also holds code of the libraries below, linked into it when it
 was built. Each is named with the Debian package it came from, its
 licence and where to get its source; the Debian copyright files of those
 packages and the full texts of their licences follow.
 EOF
+  else
+    fmt -w 76 <<EOF
+quorva8-fix's own code is under the MIT licence ($licence). The program,
+$program, also holds code of the libraries below, linked into it when it
+was built, and the page carries the npm packages below, bundled into it
+when it was built. Each is named with the Debian or npm package it came
+from, its licence and where to get its source; the Debian copyright files
+of those packages, the npm packages' own licence files and the full texts
+of the licences follow.
+EOF
+  fi
   local library p l files n=0 t
   local copyrights=() texts=()
   for library in "${LIBRARIES[@]}"; do
