@@ -7,7 +7,7 @@
 #   declares the cache variable.
 # quorva8_suite(<suite> <label> <var>...)
 #   sets QUORVA8_<suite>_RUNS in the caller: ON when every <var> is set; OFF,
-#   with the skipped test <label>.NotRunHere, when QUORVA8_NOT_HERE_<suite>
+#   with the skipped test "<label>.NotRunHere: <reason>", when QUORVA8_NOT_HERE_<suite>
 #   holds a reason (-DQUORVA8_NOT_HERE_DOS="no DOSBox for this machine").
 function(quorva8_suite_input var type what how)
   set(${var} "" CACHE ${type} "${what}")
@@ -17,9 +17,11 @@ endfunction()
 function(quorva8_suite suite label)
   set(reason "${QUORVA8_NOT_HERE_${suite}}")
   if(reason)
-    add_test(NAME ${label}.NotRunHere
-             COMMAND ${CMAKE_COMMAND} -E echo "[  SKIPPED ] the ${label} suite: ${reason}")
-    set_tests_properties(${label}.NotRunHere PROPERTIES LABELS ${label}
+    # The reason in the test's name, so that ctest's list of the tests that
+    # did not run says it.
+    set(name "${label}.NotRunHere: ${reason}")
+    add_test(NAME "${name}" COMMAND ${CMAKE_COMMAND} -E echo "[  SKIPPED ] ${reason}")
+    set_tests_properties("${name}" PROPERTIES LABELS ${label}
                          SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     set(QUORVA8_${suite}_RUNS OFF PARENT_SCOPE)
     return()
