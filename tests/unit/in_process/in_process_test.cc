@@ -38,6 +38,17 @@ INSTANTIATE_TEST_SUITE_P(InProcess, SystemOutcome,
 INSTANTIATE_TEST_SUITE_P(InProcess, SystemRun, testing::ValuesIn(InMemorySystems()),
                          SystemTestName);
 
+// The made-up magazine in a directory of its own, and a request there.
+struct InMagazine {
+  InMagazine() {
+    before.WriteTo(dir);
+    request.dir = dir.path;
+  }
+  TempDir dir;
+  Magazine before;
+  RunRequest request;
+};
+
 // --- a fault at every call of a normal run ----------------------------------
 
 struct FaultCase {
@@ -78,11 +89,10 @@ class InProcessFault : public testing::TestWithParam<FaultCase> {};
 TEST_P(InProcessFault, EndsAsTheOracleSays) {
   const FaultCase& c = GetParam();
   const FaultEnd want = ExpectedEnd(c.system, c.fault);
-  TempDir dir;
-  const Magazine before;
-  before.WriteTo(dir);
-  RunRequest request;
-  request.dir = dir.path;
+  InMagazine m;
+  const TempDir& dir = m.dir;
+  const Magazine& before = m.before;
+  RunRequest& request = m.request;
   request.fault = c.fault;
   ScriptedFiles files;
   const RunResult run = RunInProcess(c.system, request, {}, &files);
@@ -152,11 +162,10 @@ TEST(InProcessCalls, ShortTransfers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(SystemName(c.system)) + " reads at most " + std::to_string(c.readsAtMost) +
                  ", writes at most " + std::to_string(c.writesAtMost));
-    TempDir dir;
-    const Magazine before;
-    before.WriteTo(dir);
-    RunRequest request;
-    request.dir = dir.path;
+    const InMagazine m;
+    const TempDir& dir = m.dir;
+    const Magazine& before = m.before;
+    const RunRequest& request = m.request;
     InProcessOptions options;
     options.script = [&](ScriptedFiles& f) {
       f.readsAtMost = c.readsAtMost;
@@ -253,11 +262,10 @@ TEST(InProcessBreak, AtEveryStatement) {
   for (System system : kSystems) {
     for (int n = 1; n <= kRunStatements; ++n) {
       SCOPED_TRACE(std::string(SystemName(system)) + ": statement " + std::to_string(n));
-      TempDir dir;
-      const Magazine before;
-      before.WriteTo(dir);
-      RunRequest request;
-      request.dir = dir.path;
+      const InMagazine m;
+      const TempDir& dir = m.dir;
+      const Magazine& before = m.before;
+      const RunRequest& request = m.request;
       InProcessOptions options;
       options.breakAt = n;
       const RunResult run = RunInProcess(system, request, options);
