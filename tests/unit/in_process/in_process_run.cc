@@ -80,7 +80,8 @@ RunResult RunInProcess(System system, const RunRequest& request, const InProcess
   ScriptedFiles own;
   ScriptedFiles& fs = files ? *files : own;
   fs.system = system;
-  fs.LoadFrom(request.dir);
+  // Without a directory the files given are the run's, as they stand.
+  if (!request.dir.empty()) fs.LoadFrom(request.dir);
   if (request.fault) fs.faults.push_back(*request.fault);
   if (options.script) options.script(fs);
   UseScriptedFiles(&fs);
@@ -100,7 +101,7 @@ RunResult RunInProcess(System system, const RunRequest& request, const InProcess
   }
   fs.EndOfRun();
   UseScriptedFiles(nullptr);
-  fs.SaveTo(request.dir);
+  if (!request.dir.empty()) fs.SaveTo(request.dir);
   result.out = Output;
   result.bells = Bells;
   result.screen = DumpOf(ConsoleScreen());

@@ -22,7 +22,8 @@ struct InProcessOptions {
 
 // The request in its directory under `system`'s rules: the directory is
 // loaded into a scripted file system, the run made, what it changed written
-// back. `files`, if given, is left as the run left it.
+// back. `files`, if given, is left as the run left it; with no directory in
+// the request, the run is made on `files` as they stand.
 RunResult RunInProcess(System system, const RunRequest& request, const InProcessOptions& options = {},
                        ScriptedFiles* files = nullptr);
 

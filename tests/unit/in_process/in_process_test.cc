@@ -259,20 +259,25 @@ TEST(InProcessCalls, NamesInAnyCase) {
 // Ctrl-C noted at the end of every write statement, on every system's
 // rules: "^C" after it, 255, no report, the files as far as the run got.
 TEST(InProcessBreak, AtEveryStatement) {
+  // The magazine read once; each run on a copy of it in memory.
+  const InMagazine m;
+  ScriptedFiles magazine;
+  magazine.LoadFrom(m.dir.path);
+  const auto bytesOf = [](const ScriptedFiles& f, const char* name) { return f.nodes.at(name).bytes; };
   for (System system : kSystems) {
     for (int n = 1; n <= kRunStatements; ++n) {
       SCOPED_TRACE(std::string(SystemName(system)) + ": statement " + std::to_string(n));
-      const InMagazine m;
-      const TempDir& dir = m.dir;
-      const Magazine& before = m.before;
-      const RunRequest& request = m.request;
+      ScriptedFiles files = magazine;
       InProcessOptions options;
       options.breakAt = n;
-      const RunResult run = RunInProcess(system, request, options);
+      const RunResult run = RunInProcess(system, RunRequest{}, options, &files);
       EXPECT_EQ(run.exitCode, 255);
       EXPECT_EQ(run.out, "");
       EXPECT_TRUE(ScreenMatches(BreakScreen(n), run.screen));
-      EXPECT_EQ(CheckRowsApplied(dir, before, PatchedBefore(n) ? 4 : 0), "");
+      const size_t rows = PatchedBefore(n) ? 4 : 0;
+      EXPECT_TRUE(bytesOf(files, kInfo) == Patched(m.before.info, kInfo, m.before.patch, rows));
+      EXPECT_TRUE(bytesOf(files, kProgram) == Patched(m.before.program, kProgram, m.before.patch, rows));
+      EXPECT_TRUE(bytesOf(files, kPatch) == m.before.patch);
     }
   }
 }
