@@ -56,10 +56,7 @@ std::string CopyForAll(const Target& target) {
 // output caught (the report goes to it and the screen to the terminal on
 // these systems as well).
 SystemUnderTest UnderQemu(const Target& target) {
-  RunOptions base;
-  base.wrapper = {target.emulator};
-  base.program = target.program;
-  SystemUnderTest system = TerminalSystem(target.name, base);
+  SystemUnderTest system = TerminalSystem(target.name);
   // The runs as an unprivileged user need a copy they can reach.
   system.run = [target](const RunRequest& request) {
     RunOptions options;
