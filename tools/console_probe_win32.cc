@@ -1,7 +1,7 @@
 // For the tests under wine: runs a program and prints its console's window
 // cell by cell on standard error, then exits with the program's exit code.
 //   console-probe [--ctrl-c] [--attr XX] [--cursor C R] [--scrolled N] [--limit S]
-//                 PROGRAM [WORD...]
+//                 [--closed in,out,err] [--no-null-device] PROGRAM [WORD...]
 //   console-probe --own-console PROMPT [--window shown|hidden|none]
 //                 [--stdin FILE | --stdin-pipe] [--type-ahead] [--ctrl-c]
 //                 [--press KEY,...] [--limit S] PROGRAM [WORD...]
@@ -19,6 +19,11 @@
 //   of those rows that the program changed (-1: unreadable).
 // --limit S: the program still running after S seconds is ended; the dump is
 //   then taken and the probe exits with 126.
+// --closed in,out,err: the program is handed the probe's standard handles
+//   but these, which it gets as none (NULL), as from a parent that has none
+//   to give.
+// --no-null-device: the null device (NUL) is not there while the program
+//   runs: its definition is taken away first and put back after.
 //
 // --own-console: the program gets a console made for it alone, as Windows
 // makes one for a program started from Explorer (CreateProcess with
@@ -33,9 +38,12 @@
 // for each; the last one is given the limit to end the program. A program
 // that ends without showing PROMPT gets the dump of its last screen, the
 // window's line and "prompt 0". Then "exit N". Keys: x (the letter, down and
-// up), shift (the Shift key alone), release (only the letter's key-up),
-// ctrl-c (Ctrl held and C, as typed). (The window cannot be closed: wine ends
-// a console's processes itself, with exit code 0, when its host goes.)
+// up), release (only the letter's key-up), ctrl-c (Ctrl held and C, as
+// typed), and keys pressed and released alone, as a keyboard reports them:
+// shift, right-shift, ctrl, right-ctrl, alt, right-alt, win, right-win,
+// caps-lock, num-lock, scroll-lock (each lock key switching its light on).
+// (The window cannot be closed: wine ends a console's processes itself, with
+// exit code 0, when its host goes.)
 // --window: shown (the default), hidden (shown with SW_HIDE, as a program
 //   that runs another unseen asks), none (CREATE_NO_WINDOW: a console with no
 //   window at all). Nobody presses a key in a window nobody sees: there no
@@ -49,6 +57,7 @@
 // --limit: 30 seconds unless given.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -80,6 +89,8 @@ struct Options {
   int cursorRow = 0;
   int scrolled = 0;
   DWORD limitMs = INFINITE;
+  std::vector<std::string> closed;  // standard handles handed over as none
+  bool noNullDevice = false;
   bool ownConsole = false;
   std::wstring prompt;
   std::string window = "shown";
@@ -237,16 +248,45 @@ INPUT_RECORD KeyRecord(bool down, WORD key, WORD scan, wchar_t ch, DWORD state) 
   return record;
 }
 
+// A key pressed and released by itself, no character with it: its code, its
+// scan code, and the control key state on its press and on its release (a
+// lock key's light is on from its press).
+struct LoneKey {
+  const char* name;
+  WORD key;
+  WORD scan;
+  DWORD pressed;
+  DWORD released;
+};
+
+constexpr WORD kScanCtrl = 0x1D;
+
+const LoneKey kLoneKeys[] = {
+    {"shift", VK_SHIFT, 0x2A, SHIFT_PRESSED, 0},
+    {"right-shift", VK_SHIFT, 0x36, SHIFT_PRESSED, 0},
+    {"ctrl", VK_CONTROL, kScanCtrl, LEFT_CTRL_PRESSED, 0},
+    {"right-ctrl", VK_CONTROL, kScanCtrl, RIGHT_CTRL_PRESSED | ENHANCED_KEY, ENHANCED_KEY},
+    {"alt", VK_MENU, 0x38, LEFT_ALT_PRESSED, 0},
+    {"right-alt", VK_MENU, 0x38, RIGHT_ALT_PRESSED | ENHANCED_KEY, ENHANCED_KEY},
+    {"win", VK_LWIN, 0x5B, ENHANCED_KEY, ENHANCED_KEY},
+    {"right-win", VK_RWIN, 0x5C, ENHANCED_KEY, ENHANCED_KEY},
+    {"caps-lock", VK_CAPITAL, 0x3A, CAPSLOCK_ON, CAPSLOCK_ON},
+    {"num-lock", VK_NUMLOCK, 0x45, NUMLOCK_ON | ENHANCED_KEY, NUMLOCK_ON | ENHANCED_KEY},
+    {"scroll-lock", VK_SCROLL, 0x46, SCROLLLOCK_ON, SCROLLLOCK_ON},
+};
+
 // The key's input records, as a keyboard gives them; empty for one the
 // probe does not know.
 std::vector<INPUT_RECORD> KeyRecords(const std::string& key) {
-  constexpr WORD kScanX = 0x2D, kScanC = 0x2E, kScanShift = 0x2A, kScanCtrl = 0x1D;
+  constexpr WORD kScanX = 0x2D, kScanC = 0x2E;
   if (key == "x")
     return {KeyRecord(true, 'X', kScanX, L'x', 0), KeyRecord(false, 'X', kScanX, L'x', 0)};
   if (key == "release") return {KeyRecord(false, 'X', kScanX, L'x', 0)};
-  if (key == "shift") {
-    return {KeyRecord(true, VK_SHIFT, kScanShift, 0, SHIFT_PRESSED),
-            KeyRecord(false, VK_SHIFT, kScanShift, 0, 0)};
+  for (const LoneKey& k : kLoneKeys) {
+    if (key == k.name) {
+      return {KeyRecord(true, k.key, k.scan, 0, k.pressed),
+              KeyRecord(false, k.key, k.scan, 0, k.released)};
+    }
   }
   if (key == "ctrl-c") {
     return {KeyRecord(true, VK_CONTROL, kScanCtrl, 0, LEFT_CTRL_PRESSED),
@@ -404,6 +444,42 @@ int RunOwnConsole(const Options& o) {
   return static_cast<int>(code);
 }
 
+// The null device's definition, taken away while the object lives, as on a
+// system without NUL, and put back at its end.
+class WithoutNullDevice {
+ public:
+  // False if NUL cannot be taken away, or can still be opened afterwards.
+  bool Remove() {
+    if (QueryDosDeviceW(kName, target_, MAX_PATH) == 0) return false;
+    removed_ = DefineDosDeviceW(
+        DDD_REMOVE_DEFINITION | DDD_RAW_TARGET_PATH | DDD_EXACT_MATCH_ON_REMOVE, kName, target_);
+    const HANDLE still = CreateFileW(kName, GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                     nullptr);
+    if (still == INVALID_HANDLE_VALUE) return removed_;
+    CloseHandle(still);
+    return false;
+  }
+  ~WithoutNullDevice() {
+    if (removed_) DefineDosDeviceW(DDD_RAW_TARGET_PATH, kName, target_);
+  }
+
+ private:
+  static constexpr wchar_t kName[] = L"NUL";
+  wchar_t target_[MAX_PATH] = {};  // \Device\Null
+  bool removed_ = false;
+};
+
+// The probe's own standard handle, for the program to inherit, or none when
+// --closed names it.
+HANDLE Handed(const Options& o, DWORD which, const char* name) {
+  if (std::find(o.closed.begin(), o.closed.end(), name) != o.closed.end()) return nullptr;
+  HANDLE copy = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetStdHandle(which), GetCurrentProcess(), &copy, 0, TRUE,
+                  DUPLICATE_SAME_ACCESS);
+  return copy;
+}
+
 int RunSharedConsole(const Options& o) {
   const HANDLE out =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -436,6 +512,17 @@ int RunSharedConsole(const Options& o) {
   std::wstring command = CommandLine(o.command);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  if (!o.closed.empty()) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = Handed(o, STD_INPUT_HANDLE, "in");
+    startup.hStdOutput = Handed(o, STD_OUTPUT_HANDLE, "out");
+    startup.hStdError = Handed(o, STD_ERROR_HANDLE, "err");
+  }
+  WithoutNullDevice nullDevice;
+  if (o.noNullDevice && !nullDevice.Remove()) {
+    Fail("cannot take the null device away");
+    return 125;
+  }
   PROCESS_INFORMATION child{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &child)) {
@@ -501,6 +588,13 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     } else if (option == "--scrolled" && (v = value())) {
       o.scrolled = std::atoi(v);
       if (o.scrolled < 0 || o.scrolled > 1000) return false;
+    } else if (option == "--closed" && (v = value())) {
+      o.closed = Split(v);
+      for (const std::string& name : o.closed) {
+        if (name != "in" && name != "out" && name != "err") return false;
+      }
+    } else if (option == "--no-null-device") {
+      o.noNullDevice = true;
     } else if (option == "--limit" && (v = value())) {
       o.limitMs = static_cast<DWORD>(std::strtoul(v, nullptr, 10) * 1000);
     } else if (option == "--own-console" && (v = value())) {
@@ -526,7 +620,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   // The own console's options need it, and the shared one's do not fit it.
   const bool ownOnly = !o.stdinFile.empty() || o.stdinPipe || o.typeAhead || !o.keys.empty() ||
                        o.window != "shown";
-  const bool sharedOnly = o.startAttr >= 0 || o.cursorCol > 0 || o.scrolled > 0;
+  const bool sharedOnly = o.startAttr >= 0 || o.cursorCol > 0 || o.scrolled > 0 ||
+                          !o.closed.empty() || o.noNullDevice;
   if (o.ownConsole ? sharedOnly : ownOnly) return false;
   for (const std::string& key : o.keys) {
     if (KeyRecords(key).empty()) return false;
@@ -543,7 +638,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     Print(
         "usage: console-probe [--ctrl-c] [--attr XX] [--cursor C R] [--scrolled N] [--limit S] "
-        "PROGRAM [WORD...]\n"
+        "[--closed in,out,err] [--no-null-device] PROGRAM [WORD...]\n"
         "       console-probe --own-console PROMPT [--window shown|hidden|none] "
         "[--stdin FILE | --stdin-pipe] [--type-ahead] [--ctrl-c] [--press KEY,...] [--limit S] "
         "PROGRAM [WORD...]\n");

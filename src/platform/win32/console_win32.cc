@@ -10,6 +10,7 @@
 #include "platform/console_backend.h"
 #include "platform/hosted/cp437.h"
 #include "platform/hosted/plain_lines.h"
+#include "platform/win32/console_control.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ PlainLines Plain;
 std::string Lines;
 
 volatile LONG BreakPending = 0;
-
-BOOL WINAPI OnControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  InterlockedExchange(&BreakPending, 1);
-  return TRUE;  // noted; acted on at the end of the next write statement
-}
 
 CHAR_INFO CellInfo(const Cell& cell) {
   CHAR_INFO info{};
@@ -89,6 +84,12 @@ void Present(TextScreen& screen, bool final) {
 
 }  // namespace
 
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  InterlockedExchange(&BreakPending, 1);
+  return TRUE;
+}
+
 void BackendStart(TextScreen& screen) {
   int cols = kMaxCols;
   int rows = kFallbackRows;
@@ -115,7 +116,7 @@ void BackendStart(TextScreen& screen) {
     CloseHandle(Out);
     Out = INVALID_HANDLE_VALUE;
   }
-  SetConsoleCtrlHandler(OnControl, TRUE);
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   screen.Reset(cols, rows, startAttr);
   ShownKnown = false;
 }
@@ -130,5 +131,5 @@ void BackendDiscardTypeAhead() {
 
 void BackendEnd(TextScreen& screen) {
   Present(screen, true);
-  SetConsoleCtrlHandler(OnControl, FALSE);
+  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }

@@ -1,6 +1,9 @@
 #include <windows.h>
 
 #include "platform/process.h"
+#include "platform/run_end.h"
+#include "platform/win32/win32_error_codes.h"
+#include "report_locations.h"
 
 namespace {
 
@@ -103,7 +106,9 @@ void WaitForKeyInOwnWindow(uint8_t code) {
 }  // namespace
 
 // A standard handle the parent left invalid is held on NUL, so the screen's
-// lines and the report go nowhere, as on the other systems.
+// lines and the report go nowhere, as on the other systems. Without NUL the
+// run ends before it opens a file, as there too, with a report that says why
+// (on standard output, should that be open).
 void ProcessStart() {
   for (DWORD which : kStandardHandles) {
     const HANDLE h = GetStdHandle(which);
@@ -111,7 +116,10 @@ void ProcessStart() {
     const HANDLE nowhere = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                        0, nullptr);
-    if (nowhere != INVALID_HANDLE_VALUE) SetStdHandle(which, nowhere);
+    if (nowhere == INVALID_HANDLE_VALUE) {
+      ReportRunFailure(DosCodeForWin32(GetLastError()), kAtStandardHandles);
+    }
+    SetStdHandle(which, nowhere);
   }
 }
 

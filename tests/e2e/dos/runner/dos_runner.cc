@@ -4,13 +4,15 @@
 // call) at the N-th DOS call of a chosen kind, and afterwards writes what
 // the run left into a dump file for the host to read.
 //
-//   DOSRUN [M=mode] [L] [A=attr] [U=attr] [T=keys] [F=fn] [N=n] [K=kind]
+//   DOSRUN [M=mode] [L] [V=page] [A=attr] [U=attr] [T=keys] [F=fn] [N=n] [K=kind]
 //          [E=num] [R=bits] [S=count] [P=paragraphs] [Z=handles] [O=dump] CHILD [WORDS]
 //
 // All numbers are hexadecimal except N and T. M sets a video mode (default
-// 3), L then loads the 8x8 font (80x50 after mode 3), A fills every cell of
-// a text mode with blanks in that attribute (default 07), U puts the cursor
-// at column 30, row 12 on a cell of that attribute. T types that many keys
+// 3), L then loads the 8x8 font (80x50 after mode 3), V makes that display
+// page the active one (default 0; the child is not run if the BIOS does not
+// take it), A fills every cell of the active page with blanks in that
+// attribute (default 07), U puts the page's cursor at column 30, row 12 on a
+// cell of that attribute. T types that many keys
 // ahead. F is the int 21h function (or 10xx: int 10h function xx) whose
 // N-th call gets K: B raise int 1Bh (Ctrl-Break) first, C raise int 23h as
 // DOS does on Ctrl-C, X call the child's int 24h with device error E and
@@ -27,7 +29,8 @@
 // line is the child's command tail, as it stands: the blank before the first
 // word too, or a slash right after the name ("QFIX8.COM/?"), as DOS's own
 // shell gives them. DOSRUN reads no option after CHILD.
-// The dump counts the child's calls that open or create a file.
+// The dump counts the child's calls that open or create a file, and shows
+// the active page: its cells and its cursor.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -46,6 +49,7 @@ constexpr uint16_t kDosFailOnInt24 = 0x53;
 struct Options {
   uint8_t mode = 3;
   bool font8x8 = false;
+  uint8_t page = 0;
   uint8_t fillAttr = 0x07;
   int underAttr = -1;
   uint16_t keys = 0;
@@ -446,6 +450,7 @@ void ParseCommandLine() {
     const char* value = word + 2;
     switch (key) {
       case 'M': Opt.mode = uint8_t(Number(value, 16)); break;
+      case 'V': Opt.page = uint8_t(Number(value, 16)); break;
       case 'A': Opt.fillAttr = uint8_t(Number(value, 16)); break;
       case 'U': Opt.underAttr = Number(value, 16); break;
       case 'T': Opt.keys = Number(value, 10); break;
@@ -468,20 +473,29 @@ bool TextMode(uint8_t mode) { return mode <= 3 || mode == 7; }
 uint16_t VideoSegment(uint8_t mode) { return mode == 7 ? 0xB000 : 0xB800; }
 uint16_t Columns() { return FarWord(kBiosData, 0x4A); }
 uint16_t Rows() { return FarByte(kBiosData, 0x84) + 1; }
+uint8_t ActivePage() { return FarByte(kBiosData, 0x62); }
+uint16_t PageStart() { return FarWord(kBiosData, 0x4E); }  // the active page's offset
+// The active page's cursor: column and row from 0.
+uint16_t PageCursor() { return FarWord(kBiosData, uint16_t(0x50 + 2 * ActivePage())); }
 
-void SetUpScreen() {
+// False if the BIOS would not make the page asked for the active one.
+bool SetUpScreen() {
   Video({uint16_t(Opt.mode), 0, 0, 0});
   if (Opt.font8x8) Video({0x1112, 0, 0, 0});
-  if (!TextMode(Opt.mode)) return;
+  if (!TextMode(Opt.mode)) return true;
+  if (Opt.page != 0) Video({uint16_t(0x0500 | Opt.page), 0, 0, 0});
+  if (ActivePage() != Opt.page) return false;
   const uint16_t cells = Columns() * Rows();
   for (uint16_t i = 0; i < cells; ++i) {
-    FarPutWord(VideoSegment(Opt.mode), i * 2, uint16_t(Opt.fillAttr << 8 | ' '));
+    FarPutWord(VideoSegment(Opt.mode), PageStart() + i * 2, uint16_t(Opt.fillAttr << 8 | ' '));
   }
   if (Opt.underAttr >= 0) {
-    const uint16_t at = ((kCursorRow - 1) * Columns() + kCursorCol - 1) * 2;
+    const uint16_t at = PageStart() + ((kCursorRow - 1) * Columns() + kCursorCol - 1) * 2;
     FarPutWord(VideoSegment(Opt.mode), at, uint16_t(Opt.underAttr << 8 | ' '));
-    Video({0x0200, 0, 0, uint16_t((kCursorRow - 1) << 8 | (kCursorCol - 1))});
+    Video({0x0200, uint16_t(Opt.page << 8), 0,
+           uint16_t((kCursorRow - 1) << 8 | (kCursorCol - 1))});
   }
+  return true;
 }
 
 void TypeAhead() {
@@ -659,12 +673,12 @@ void WriteDump(bool ran, uint16_t exit, uint16_t keysLeft) {
   Put(" ");
   PutDecimal(rows);
   Put("\r\ncursor ");
-  PutDecimal(FarByte(kBiosData, 0x50) + 1);
+  PutDecimal((PageCursor() & 0xFF) + 1);
   Put(" ");
-  PutDecimal(FarByte(kBiosData, 0x51) + 1);
+  PutDecimal((PageCursor() >> 8) + 1);
   Put("\r\n");
   if (TextMode(mode)) {
-    const uint16_t start = FarWord(kBiosData, 0x4E);
+    const uint16_t start = PageStart();
     for (uint16_t row = 0; row < rows; ++row) {
       for (uint16_t col = 0; col < cols; ++col) {
         PutHex(FarWord(VideoSegment(mode), start + (row * cols + col) * 2), 4);
@@ -682,7 +696,7 @@ void WriteDump(bool ran, uint16_t exit, uint16_t keysLeft) {
 
 extern "C" int main() {
   ParseCommandLine();
-  SetUpScreen();
+  const bool screenSet = SetUpScreen();
   TypeAhead();
   TakeMemory();
   for (uint16_t handle = 0; handle < kFirstFileHandle; ++handle) {
@@ -697,7 +711,7 @@ extern "C" int main() {
   WriteVector(0x21, cs | uint16_t(reinterpret_cast<uintptr_t>(Hook21)));
   WriteVector(0x10, cs | uint16_t(reinterpret_cast<uintptr_t>(Hook10)));
   for (int i = 0; i < kVectorCount; ++i) VectorsBefore[i] = ReadVector(kVectors[i]);
-  const bool ran = RunChild();
+  const bool ran = screenSet && RunChild();
   const uint16_t exit = ran ? ChildExitCode() : 0xFFFF;
   for (int i = 0; i < kVectorCount; ++i) VectorsAfter[i] = ReadVector(kVectors[i]);
   WriteVector(0x21, old21);
