@@ -7,7 +7,9 @@
 // README's Download table says, where it should: the program, its read-me,
 // the licence, the notice of the libraries in it, this version's changes;
 // BUILDINFO naming the toolchains installed here. The releases run without
-// DEBFULLNAME and DEBEMAIL, so their maintainer is the placeholder.
+// DEBFULLNAME and DEBEMAIL, so their maintainer is the placeholder. The
+// second clone has a change that is not committed, in a file no download
+// holds: its release must say so, and differ from the first in that alone.
 #include <linux/magic.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -35,7 +37,10 @@
 
 #include <gtest/gtest.h>
 
+#include "download_table.h"
+#include "downloads.h"
 #include "magazine_fixture.h"
+#include "run_command.h"
 
 namespace fs = std::filesystem;
 
@@ -48,21 +53,8 @@ constexpr char kName[] = "quorva8-fix";
 // DEBEMAIL.
 constexpr char kUnsetMaintainer[] = "quorva8-fix authors <maintainer-unset@quorva8-fix.invalid>";
 
-struct Output {
-  int status = -1;  // the exit code, -1 if it did not exit
-  std::string text;  // standard output
-};
-
-Output Shell(const std::string& command) {
-  Output out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.text.append(buf, n);
-    const int status = pclose(p);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return out;
-}
+using Output = CommandOutput;
+Output Shell(const std::string& command) { return RunCommand(command); }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
@@ -128,58 +120,86 @@ bool SetGroupDefaultAcl(const std::string& dir) {
 // starts see it, and it goes away with the process, however that ends. Its
 // top directory is set-group-ID with a default ACL, as a group's shared
 // directory is, so that every directory below it is set-group-ID and
-// nothing made there takes the umask.
-class Release : public testing::Environment {
+// nothing made there takes the umask. In the second clone the README has a
+// line that is not committed.
+class Releases : public testing::Environment {
  public:
   static inline std::string work, distA, distB, cloneA, cloneB;
-  static inline std::string logA;  // what the first release said
+  static inline std::string logA, logB;  // what each release said
   static inline long commitTime = 0;
-  static inline bool hasDos = false;
   static inline bool onTmpfs = false;  // the second clone on its own tmpfs
+  // Why the releases could not be made, "" when they were: every test
+  // fails with it (see Release below).
+  static inline std::string failure;
 
-  void SetUp() override {
+  void SetUp() override { failure = Make(); }
+  void TearDown() override {
+    if (onTmpfs) umount2(cloneB.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    if (!work.empty()) fs::remove_all(work, ignored);
+  }
+
+ private:
+  static std::string Make() {
+    const auto why = [](const std::string& what) { return what + ": " + std::strerror(errno); };
     std::string dir = fs::current_path() / "quorva8-release-XXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr) << dir << ": " << std::strerror(errno);
+    if (!mkdtemp(dir.data())) return why(dir);
     work = dir;
     cloneA = work + "/a";
     cloneB = work + "/b";
     distA = cloneA + "/dist";
     distB = cloneB + "/dist";
     if (geteuid() == 0) {
-      ASSERT_EQ(unshare(CLONE_NEWNS), 0) << "unshare(CLONE_NEWNS): " << std::strerror(errno);
+      if (unshare(CLONE_NEWNS) != 0) return why("unshare(CLONE_NEWNS)");
       // Private, so that the mount does not spread back to the machine's own namespace.
-      ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
-          << "making / private (in a chroot, / must be a mount point): " << std::strerror(errno);
-      ASSERT_TRUE(fs::create_directory(cloneB));
-      ASSERT_EQ(mount("quorva8-release", cloneB.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2g,mode=2775"), 0)
-          << "mounting a tmpfs on " << cloneB << ": " << std::strerror(errno);
+      if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return why("making / private (in a chroot, / must be a mount point)");
+      }
+      if (!fs::create_directory(cloneB)) return "cannot make " + cloneB;
+      if (mount("quorva8-release", cloneB.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2g,mode=2775") != 0) {
+        return why("mounting a tmpfs on " + cloneB);
+      }
       onTmpfs = true;
-      ASSERT_TRUE(SetGroupDefaultAcl(cloneB)) << "a default ACL on " << cloneB << ": " << std::strerror(errno);
+      if (!SetGroupDefaultAcl(cloneB)) return why("a default ACL on " + cloneB);
     }
     for (const std::string& clone : {cloneA, cloneB}) {
-      ASSERT_EQ(Shell("git clone -q " + Quote(kSource) + " " + Quote(clone)).status, 0);
+      const Output cloned = Shell("git clone -q " + Quote(kSource) + " " + Quote(clone) + " 2>&1");
+      if (cloned.status != 0) return "git clone " + kSource + " " + clone + ": " + cloned.text;
+    }
+    if (Shell("echo '<!-- a line not committed -->' >>" + Quote(cloneB + "/README.md")).status != 0) {
+      return "cannot change " + cloneB + "/README.md";
     }
     const Output built = Shell("unset DEBFULLNAME DEBEMAIL; cd " + Quote(work) +
-                             " && (cd a && exec bash scripts/release >../a.log 2>&1) & pa=$!;"
-                             " (cd " + Quote(work) + "/b && exec bash scripts/release >../b.log 2>&1);"
-                             " b=$?; wait $pa && exit $b");
-    ASSERT_EQ(built.status, 0) << Shell("cat " + Quote(work) + "/a.log " + Quote(work) + "/b.log").text;
+                               " && (cd a && exec bash scripts/release >../a.log 2>&1) & pa=$!;"
+                               " (cd " + Quote(work) + "/b && exec bash scripts/release >../b.log 2>&1);"
+                               " b=$?; wait $pa && exit $b");
     logA = ReadFileBytes(work + "/a.log");
+    logB = ReadFileBytes(work + "/b.log");
+    if (built.status != 0) {
+      return "scripts/release failed; the end of what each said:\n" +
+             Shell("tail -n 30 " + Quote(work + "/a.log") + " " + Quote(work + "/b.log")).text;
+    }
     commitTime = std::stol(Shell("git -C " + Quote(cloneA) + " log -1 --format=%ct").text);
-    hasDos = fs::exists(cloneA + "/scripts/build-dos");
-  }
-  void TearDown() override {
-    if (onTmpfs) umount2(cloneB.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    if (!work.empty()) fs::remove_all(work, ignored);
+    return "";
   }
 };
 
-const auto* const kRelease = testing::AddGlobalTestEnvironment(new Release);
+const auto* const kReleases = testing::AddGlobalTestEnvironment(new Releases);
+
+// A test of what the releases made: when they could not be made, it fails
+// with the cause, so that a release that never happened is no passing run.
+template <class Base>
+class NeedsReleases : public Base {
+ protected:
+  void SetUp() override {
+    if (!Releases::failure.empty()) FAIL() << "no release to test: " << Releases::failure;
+  }
+};
+using Release = NeedsReleases<testing::Test>;
 
 std::string CommitDay() {
   char day[16];
-  const time_t t = Release::commitTime;
+  const time_t t = Releases::commitTime;
   std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&t));
   return day;
 }
@@ -225,21 +245,6 @@ Package PackageOfLinked(const std::string& compiler, const std::string& file) {
   return PackageOf(Trimmed(Shell(compiler + " -print-file-name=" + file).text));
 }
 
-struct Linux {
-  const char* arch;       // in the archive's name
-  const char* debArch;    // in the package's
-  const char* emulator;   // "" on this machine
-  const char* machine;    // as readelf names it
-  const char* compiler;   // the C++ compiler CMake finds for it
-};
-
-const Linux kLinux[] = {
-    {"x86_64", "amd64", "", "Advanced Micro Devices X86-64", "c++"},
-    {"aarch64", "arm64", "qemu-aarch64", "AArch64", "aarch64-linux-gnu-g++"},
-    {"armhf", "armhf", "qemu-arm", "ARM", "arm-linux-gnueabihf-g++"},
-};
-
-void PrintTo(const Linux& l, std::ostream* os) { *os << l.arch; }
 
 std::string TarName(const Linux& l) { return std::string(kName) + "-" + kVersion + "-linux-" + l.arch; }
 std::string DebName(const Linux& l) { return std::string(kName) + "_" + kVersion + "_" + l.debArch + ".deb"; }
@@ -249,26 +254,10 @@ std::string DebName(const Linux& l) { return std::string(kName) + "_" + kVersion
 const char* const kLinuxLibraries[] = {"libc.a", "libstdc++.a", "libgcc.a"};
 const char* const kLinuxLicences[] = {"LGPL-2.1", "GPL-3"};
 
-struct Zip {
-  const char* system;
-  const char* program;
-  const char* readme;
-  const char* licence;
-  const char* notice;
-  const char* changes;
-  bool dos;
-};
-
-const Zip kZips[] = {
-    {"windows-x86_64", "quorva8-fix.exe", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "CHANGES.txt", false},
-    {"dos", "QFIX8.COM", "README.TXT", "LICENSE.TXT", "NOTICES.TXT", "CHANGES.TXT", true},
-};
-
 constexpr char kMingwCompiler[] = "x86_64-w64-mingw32-g++-posix";
 const char* const kWindowsLibraries[] = {"libstdc++.a", "libgcc.a", "libmingwex.a", "libpthread.a"};
 const char* const kWindowsLicences[] = {"GPL-3"};
 
-void PrintTo(const Zip& z, std::ostream* os) { *os << z.system; }
 
 std::string ZipName(const Zip& z) { return std::string(kName) + "-" + kVersion + "-" + z.system + ".zip"; }
 
@@ -279,6 +268,15 @@ std::set<std::string> Listing(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
   return names;
+}
+
+// The files below a directory, by their paths from it.
+std::set<std::string> FilesUnder(const std::string& dir) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), dir).string());
+  }
+  return files;
 }
 
 // The files of an archive or package, directories left out: a package's
@@ -314,7 +312,7 @@ bool IsArchive(const std::string& name) {
 std::vector<std::string> ChangesSection() {
   std::vector<std::string> section;
   bool in = false, seen = false;
-  for (const std::string& line : Lines(ReadFileBytes(Release::cloneA + "/CHANGELOG.md"))) {
+  for (const std::string& line : Lines(ReadFileBytes(Releases::cloneA + "/CHANGELOG.md"))) {
     if (line.rfind("## ", 0) == 0) {
       if (seen) break;
       seen = true;
@@ -408,7 +406,7 @@ std::set<std::string> ListedCodes(const std::string& text) {
 
 std::set<std::string> HelpCodes() {
   const Linux& native = kLinux[0];
-  const std::string program = Release::cloneA + "/build-release/" + kName + "-" + native.arch;
+  const std::string program = Releases::cloneA + "/build-release/" + kName + "-" + native.arch;
   const Output help = Shell(Quote(program) + " --help </dev/null 2>/dev/null");
   EXPECT_EQ(help.status, 0);
   std::string text = help.text;
@@ -425,53 +423,85 @@ void ExpectEveryCodeOfTheHelp(const std::string& readme, const std::string& what
   }
 }
 
-TEST(Release, TwoRunsOnOneCommitGiveTheSameBytes) {
-  EXPECT_EQ(Listing(Release::distA), Listing(Release::distB));
-  EXPECT_EQ(ReadFileBytes(Release::distA + "/SHA256SUMS"), ReadFileBytes(Release::distB + "/SHA256SUMS"));
+// The same bytes from both clones, but for BUILDINFO's word on the
+// change the second did not commit.
+TEST_F(Release, TwoRunsOnOneCommitGiveTheSameBytes) {
+  EXPECT_EQ(Listing(Releases::distA), Listing(Releases::distB));
+  // SHA256SUMS but for BUILDINFO's line.
+  const auto downloadSums = [](const std::string& dist) {
+    std::string sums;
+    for (const std::string& line : Lines(ReadFileBytes(dist + "/SHA256SUMS"))) {
+      if (line.size() <= 66 || line.substr(66) != "BUILDINFO") sums += line + "\n";
+    }
+    return sums;
+  };
+  const std::string sums = downloadSums(Releases::distA);
+  EXPECT_EQ(sums, downloadSums(Releases::distB));
+  const std::string file = Releases::work + "/SHA256SUMS-but-BUILDINFO";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr) << file;
+  std::fputs(sums.c_str(), f);
+  std::fclose(f);
   // The sums of one run hold for the files of the other, and for its own.
-  for (const std::string& dist : {Release::distA, Release::distB}) {
-    const Output check = Shell("cd " + Quote(dist) + " && sha256sum --strict -c " +
-                             Quote(Release::distA + "/SHA256SUMS") + " 2>&1");
+  for (const std::string& dist : {Releases::distA, Releases::distB}) {
+    const Output check = Shell("cd " + Quote(dist) + " && sha256sum --strict -c " + Quote(file) + " 2>&1");
     EXPECT_EQ(check.status, 0) << check.text;
   }
+  std::string buildinfo = ReadFileBytes(Releases::distA + "/BUILDINFO");
+  const std::string committed = "\nTree: as committed\n";
+  ASSERT_NE(buildinfo.find(committed), std::string::npos) << buildinfo;
+  buildinfo.replace(buildinfo.find(committed), committed.size(), "\nTree: with changes not committed\n");
+  EXPECT_TRUE(ReadFileBytes(Releases::distB + "/BUILDINFO") == buildinfo)
+      << "the second BUILDINFO is not the first with its Tree line alone changed";
+}
+
+// A release from a tree with a change that is not committed says so, on
+// its standard error and in BUILDINFO; one from the commit as it is says
+// nothing of the kind.
+TEST_F(Release, SaysWhenTheTreeHasChangesNotCommitted) {
+  constexpr char kWarning[] = "warning: changes not committed; this dist/ is not the commit's";
+  EXPECT_TRUE(Contains(Releases::logB, kWarning)) << Releases::logB;
+  EXPECT_FALSE(Contains(Releases::logA, kWarning)) << Releases::logA;
+  EXPECT_TRUE(Contains(ReadFileBytes(Releases::distB + "/BUILDINFO"), "\nTree: with changes not committed\n"));
+  EXPECT_TRUE(Contains(ReadFileBytes(Releases::distA + "/BUILDINFO"), "\nTree: as committed\n"));
 }
 
 // What makes the comparison above worth having: the two trees on different
 // file systems, which list a directory's entries in different orders and give
 // directories different sizes, the second one's directories set-group-ID and
 // with a default ACL.
-TEST(Release, SecondRunIsOnAnotherFileSystemInAGroupDirectory) {
-  if (!Release::onTmpfs) {
+TEST_F(Release, SecondRunIsOnAnotherFileSystemInAGroupDirectory) {
+  if (!Releases::onTmpfs) {
     GTEST_SKIP() << "not root, so no tmpfs for the second clone: both runs were on one file system "
                     "and the cross-file-system check was skipped";
   }
   struct statfs a, b;
-  ASSERT_EQ(statfs(Release::distA.c_str(), &a), 0) << std::strerror(errno);
-  ASSERT_EQ(statfs(Release::distB.c_str(), &b), 0) << std::strerror(errno);
+  ASSERT_EQ(statfs(Releases::distA.c_str(), &a), 0) << std::strerror(errno);
+  ASSERT_EQ(statfs(Releases::distB.c_str(), &b), 0) << std::strerror(errno);
   EXPECT_EQ(b.f_type, TMPFS_MAGIC) << "the second run's dist/ is not on the tmpfs";
-  EXPECT_NE(a.f_type, b.f_type) << "the first run's tree (" << Release::cloneA
+  EXPECT_NE(a.f_type, b.f_type) << "the first run's tree (" << Releases::cloneA
                                 << ") is on a tmpfs too: build in a directory on a disk";
   struct stat dist;
-  ASSERT_EQ(stat(Release::distB.c_str(), &dist), 0) << std::strerror(errno);
+  ASSERT_EQ(stat(Releases::distB.c_str(), &dist), 0) << std::strerror(errno);
   EXPECT_TRUE(dist.st_mode & S_ISGID) << "the second run's dist/ is not set-group-ID";
-  EXPECT_GT(getxattr(Release::distB.c_str(), kDefaultAcl, nullptr, 0), 0) << "the second run's dist/ has no default ACL";
+  EXPECT_GT(getxattr(Releases::distB.c_str(), kDefaultAcl, nullptr, 0), 0) << "the second run's dist/ has no default ACL";
 }
 
-TEST(Release, DistHoldsEveryDownloadAndItsSums) {
+TEST_F(Release, DistHoldsEveryDownloadAndItsSums) {
   std::set<std::string> want = {"SHA256SUMS", "BUILDINFO"};
   for (const Linux& l : kLinux) {
     want.insert(TarName(l) + ".tar.gz");
     want.insert(DebName(l));
   }
   for (const Zip& z : kZips) {
-    if (!z.dos || Release::hasDos) want.insert(ZipName(z));
+    want.insert(ZipName(z));
   }
   want.insert(WebZipName());
   want.insert(SourceName());
-  EXPECT_EQ(Listing(Release::distA), want);
+  EXPECT_EQ(Listing(Releases::distA), want);
   // Every file but the sums themselves is in the sums, once.
   std::set<std::string> summed;
-  for (const std::string& line : Lines(ReadFileBytes(Release::distA + "/SHA256SUMS"))) {
+  for (const std::string& line : Lines(ReadFileBytes(Releases::distA + "/SHA256SUMS"))) {
     ASSERT_GT(line.size(), 66u) << line;
     summed.insert(line.substr(66));
   }
@@ -479,111 +509,23 @@ TEST(Release, DistHoldsEveryDownloadAndItsSums) {
   EXPECT_EQ(summed, want);
 }
 
-// The README's Download table, row by row: the file, then what it holds.
-// In the last column every name in backticks is one file of the download;
-// a name ending in / is the folder the relative names after it are in. A
-// name may hold one {a,b,c} group: the row stands for as many files, the
-// i-th of each group going together.
-struct ReadmeDownload {
-  std::string file;
-  std::set<std::string> holds;
-};
-
-std::vector<std::string> Backticked(const std::string& cell) {
-  std::vector<std::string> names;
-  for (size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', at + 1)) {
-    const size_t end = cell.find('`', at + 1);
-    if (end == std::string::npos) break;
-    names.push_back(cell.substr(at + 1, end - at - 1));
-    at = end;
-  }
-  return names;
-}
-
-std::vector<std::string> Alternatives(const std::string& name) {
-  const size_t open = name.find('{'), close = name.find('}');
-  if (open == std::string::npos || close == std::string::npos || close < open) return {name};
-  std::vector<std::string> all;
-  std::istringstream in(name.substr(open + 1, close - open - 1));
-  for (std::string one; std::getline(in, one, ',');) {
-    all.push_back(name.substr(0, open) + one + name.substr(close + 1));
-  }
-  return all;
-}
-
-std::vector<ReadmeDownload> ReadmeDownloads(const std::string& readme) {
-  std::vector<ReadmeDownload> rows;
-  const size_t from = readme.find("\n## Download\n");
-  if (from == std::string::npos) {
-    ADD_FAILURE() << "the README has no Download section";
-    return rows;
-  }
-  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
-  for (const std::string& line : Lines(section)) {
-    if (line.rfind("| `", 0) != 0) continue;
-    std::vector<std::string> cells;
-    std::istringstream in(line.substr(1));
-    for (std::string cell; std::getline(in, cell, '|');) cells.push_back(cell);
-    const std::vector<std::string> file = Backticked(cells.front());
-    if (file.size() != 1) {
-      ADD_FAILURE() << "not one file in the row: " << line;
-      continue;
-    }
-    const std::vector<std::string> files = Alternatives(file[0]);
-    for (size_t i = 0; i < files.size(); ++i) {
-      ReadmeDownload row{files[i], {}};
-      std::string folder;
-      for (const std::string& name : Backticked(cells.back())) {
-        const std::vector<std::string> names = Alternatives(name);
-        if (names.size() != 1 && names.size() != files.size()) {
-          ADD_FAILURE() << name << " is not one name or one for each file of the row: " << line;
-          continue;
-        }
-        const std::string one = names[names.size() == 1 ? 0 : i];
-        if (one.back() == '/') {
-          folder = one;
-        } else {
-          row.holds.insert(one.front() == '/' ? one : folder + one);
-        }
-      }
-      rows.push_back(row);
-    }
-  }
-  return rows;
-}
-
 // The README says what each download holds, exactly: each file of dist/
 // has its row, and each archive and package holds the files its row
 // names, no more.
-TEST(Release, ReadmeSaysExactlyWhatEachDownloadHolds) {
-  const std::vector<ReadmeDownload> rows = ReadmeDownloads(ReadFileBytes(Release::cloneA + "/README.md"));
+TEST_F(Release, ReadmeSaysExactlyWhatEachDownloadHolds) {
+  const std::vector<ReadmeDownload> rows = ReadmeDownloads(ReadFileBytes(Releases::cloneA + "/README.md"));
   std::set<std::string> named;
   for (const ReadmeDownload& row : rows) {
     EXPECT_TRUE(named.insert(row.file).second) << row.file << " has two rows";
-    if (!fs::exists(Release::distA + "/" + row.file)) continue;  // said below
+    if (!fs::exists(Releases::distA + "/" + row.file)) continue;  // said below
     if (row.file == SourceName()) {
       // "every file of the release's commit": the clone's, under the folder.
       EXPECT_EQ(row.holds, std::set<std::string>{}) << "the source's row names its folder alone";
     } else if (IsArchive(row.file)) {
-      EXPECT_EQ(ArchiveFiles(Release::distA + "/" + row.file), row.holds) << "what " << row.file << " holds";
+      EXPECT_EQ(ArchiveFiles(Releases::distA + "/" + row.file), row.holds) << "what " << row.file << " holds";
     }
   }
-  EXPECT_EQ(named, Listing(Release::distA)) << "the files of the README's Download table, and of dist/";
-}
-
-// The README's table reader itself, on a made-up table: the one check that
-// it does not pass a table it cannot read.
-TEST(Release, ReadmeDownloadTableIsReadAsWritten) {
-  const std::vector<ReadmeDownload> rows = ReadmeDownloads(
-      "# x\n\n## Download\n\n| File | For | What it holds |\n|---|---|---|\n"
-      "| `p-{a,b}.tar.gz` | both | `p-{a,b}/` with `prog` (the program), `README`; `/abs` |\n"
-      "| `SUMS` | all | the sums of `p-a.tar.gz` |\n\n## Next\n\n| `q.zip` | - | `x` |\n");
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].file, "p-a.tar.gz");
-  EXPECT_EQ(rows[0].holds, (std::set<std::string>{"p-a/prog", "p-a/README", "/abs"}));
-  EXPECT_EQ(rows[1].file, "p-b.tar.gz");
-  EXPECT_EQ(rows[1].holds, (std::set<std::string>{"p-b/prog", "p-b/README", "/abs"}));
-  EXPECT_EQ(rows[2].file, "SUMS");
+  EXPECT_EQ(named, Listing(Releases::distA)) << "the files of the README's Download table, and of dist/";
 }
 
 // BUILDINFO's paragraphs: each field's value, a field of several lines as
@@ -618,8 +560,8 @@ bool Lists(const Paragraph& p, const std::string& field, const std::string& valu
 // BUILDINFO says what built each file: the commit, its time, and the
 // packages of the compilers and libraries installed here, each at the
 // version installed.
-TEST(Release, BuildinfoNamesTheToolchainsInstalledHere) {
-  const std::string text = ReadFileBytes(Release::distA + "/BUILDINFO");
+TEST_F(Release, BuildinfoNamesTheToolchainsInstalledHere) {
+  const std::string text = ReadFileBytes(Releases::distA + "/BUILDINFO");
   ASSERT_FALSE(text.empty());
   // Every package named is at the version dpkg says is installed.
   static const std::regex versioned("^ (\\S+) \\(= (\\S+)\\)$");
@@ -637,9 +579,9 @@ TEST(Release, BuildinfoNamesTheToolchainsInstalledHere) {
   EXPECT_EQ(release.at("Source"), std::vector<std::string>{kName});
   EXPECT_EQ(release.at("Version"), std::vector<std::string>{kVersion});
   EXPECT_EQ(release.at("Commit"),
-            std::vector<std::string>{Trimmed(Shell("git -C " + Quote(Release::cloneA) + " rev-parse HEAD").text)});
+            std::vector<std::string>{Trimmed(Shell("git -C " + Quote(Releases::cloneA) + " rev-parse HEAD").text)});
   EXPECT_EQ(release.at("Tree"), std::vector<std::string>{"as committed"});
-  EXPECT_EQ(release.at("Source-Date-Epoch"), std::vector<std::string>{std::to_string(Release::commitTime)});
+  EXPECT_EQ(release.at("Source-Date-Epoch"), std::vector<std::string>{std::to_string(Releases::commitTime)});
   for (const char* tool : {"tar", "gzip", "zip", "dpkg-deb", "cmake"}) {
     EXPECT_TRUE(Lists(release, "Tools", Versioned(PackageOfCommand(tool)))) << tool;
   }
@@ -672,23 +614,21 @@ TEST(Release, BuildinfoNamesTheToolchainsInstalledHere) {
     EXPECT_TRUE(Lists(*p, "Compiler", Versioned(PackageOfCommand("wasm-opt"))));
     EXPECT_TRUE(Lists(*p, "Linked", Versioned(PackageOfCommand("em++")))) << "emscripten's libraries";
   }
-  if (Release::hasDos) {
-    if (const Paragraph* p = paragraphOf(ZipName(kZips[1]))) {
-      EXPECT_TRUE(Lists(*p, "Compiler", Versioned(PackageOfCommand("i686-linux-gnu-g++"))));
-      EXPECT_TRUE(p->at("Linked").empty()) << "the DOS program links no library";
-    }
+  if (const Paragraph* p = paragraphOf(ZipName(kZips[1]))) {
+    EXPECT_TRUE(Lists(*p, "Compiler", Versioned(PackageOfCommand("i686-linux-gnu-g++"))));
+    EXPECT_TRUE(p->at("Linked").empty()) << "the DOS program links no library";
   }
 }
 
 // Without DEBFULLNAME and DEBEMAIL, the release says that its maintainer
 // is unset, and the packages name the placeholder.
-TEST(Release, SaysWhenItsMaintainerIsUnset) {
-  EXPECT_TRUE(Contains(Release::logA, "warning: DEBFULLNAME and DEBEMAIL not set: the packages' maintainer is \"" +
+TEST_F(Release, SaysWhenItsMaintainerIsUnset) {
+  EXPECT_TRUE(Contains(Releases::logA, "warning: DEBFULLNAME and DEBEMAIL not set: the packages' maintainer is \"" +
                                           std::string(kUnsetMaintainer) + "\""))
-      << Release::logA;
+      << Releases::logA;
   for (const Linux& l : kLinux) {
     // One field asked for: dpkg-deb gives its value alone.
-    EXPECT_EQ(Shell("dpkg-deb -f " + Quote(Release::distA + "/" + DebName(l)) + " Maintainer").text,
+    EXPECT_EQ(Shell("dpkg-deb -f " + Quote(Releases::distA + "/" + DebName(l)) + " Maintainer").text,
               std::string(kUnsetMaintainer) + "\n");
   }
 }
@@ -696,7 +636,7 @@ TEST(Release, SaysWhenItsMaintainerIsUnset) {
 // The maintainer as the releaser's DEBFULLNAME and DEBEMAIL give it, put
 // into the control file as it stands: characters a substitution would take
 // for its own are the name's, and what would make another field is refused.
-TEST(Release, MaintainerComesFromDebfullnameAndDebemail) {
+TEST_F(Release, MaintainerComesFromDebfullnameAndDebemail) {
   const struct {
     const char* debfullname;  // nullptr: not set
     const char* debemail;
@@ -726,7 +666,7 @@ TEST(Release, MaintainerComesFromDebfullnameAndDebemail) {
         unsetenv(variable);
       }
     }
-    const Output made = Shell("cd " + Quote(Release::cloneA) +
+    const Output made = Shell("cd " + Quote(Releases::cloneA) +
                               " && bash -c 'set -euo pipefail; source scripts/lib/release.sh;"
                               " m=$(release_maintainer); fill packaging/control.in MAINTAINER \"$m\"' 2>" +
                               Quote(dir.Path("err")));
@@ -745,7 +685,7 @@ TEST(Release, MaintainerComesFromDebfullnameAndDebemail) {
         if (line.rfind("Maintainer:", 0) == 0) maintainers.push_back(line);
       }
       EXPECT_EQ(maintainers, std::vector<std::string>{std::string("Maintainer: ") + c.maintainer}) << what;
-      EXPECT_EQ(Lines(made.text).size(), Lines(ReadFileBytes(Release::cloneA + "/packaging/control.in")).size())
+      EXPECT_EQ(Lines(made.text).size(), Lines(ReadFileBytes(Releases::cloneA + "/packaging/control.in")).size())
           << what << ": the control file has lines it should not\n" << made.text;
     }
     if (*c.warning) {
@@ -757,22 +697,22 @@ TEST(Release, MaintainerComesFromDebfullnameAndDebemail) {
 }
 
 // Every read-me lists each exit code the program's own help gives.
-TEST(Release, EveryReadmeListsTheExitCodesOfTheHelp) {
+TEST_F(Release, EveryReadmeListsTheExitCodesOfTheHelp) {
   const TempDir dir;
-  ASSERT_EQ(Shell("tar -xzf " + Quote(Release::distA + "/" + TarName(kLinux[0]) + ".tar.gz") + " -C " +
+  ASSERT_EQ(Shell("tar -xzf " + Quote(Releases::distA + "/" + TarName(kLinux[0]) + ".tar.gz") + " -C " +
                   Quote(dir.path)).status, 0);
   ExpectEveryCodeOfTheHelp(ReadFileBytes(dir.path + "/" + TarName(kLinux[0]) + "/README"), "the Linux README");
   for (const Zip& z : kZips) {
-    if (z.dos && !Release::hasDos) continue;
-    const Output readme = Shell("unzip -p " + Quote(Release::distA + "/" + ZipName(z)) + " " + z.readme);
+    const Output readme = Shell("unzip -p " + Quote(Releases::distA + "/" + ZipName(z)) + " " + z.readme);
     ExpectEveryCodeOfTheHelp(FromCrLf(readme.text, z.readme), ZipName(z) + "'s " + z.readme);
   }
 }
 
-class LinuxDownload : public testing::TestWithParam<Linux> {
+class LinuxDownload : public NeedsReleases<testing::TestWithParam<Linux>> {
  protected:
   void SetUp() override {
-    dir_ = Release::work + "/unpack-" + GetParam().arch;
+    NeedsReleases::SetUp();
+    dir_ = Releases::work + "/unpack-" + GetParam().arch;
     fs::create_directories(dir_);
   }
   std::string dir_;
@@ -781,7 +721,7 @@ class LinuxDownload : public testing::TestWithParam<Linux> {
 TEST_P(LinuxDownload, ArchiveHoldsProgramManPageReadmeLicenceNoticeAndChanges) {
   const Linux& l = GetParam();
   const std::string base = TarName(l);
-  const std::string tarball = Release::distA + "/" + base + ".tar.gz";
+  const std::string tarball = Releases::distA + "/" + base + ".tar.gz";
   // Names, modes, owners: "mode owner/group name", sorted.
   const Output list = Shell("tar -tvzf " + Quote(tarball) + " | awk '{print $1, $2, $6}'");
   ASSERT_EQ(list.status, 0);
@@ -800,7 +740,7 @@ TEST_P(LinuxDownload, ArchiveHoldsProgramManPageReadmeLicenceNoticeAndChanges) {
 
   ASSERT_EQ(Shell("tar -xzf " + Quote(tarball) + " -C " + Quote(dir_)).status, 0);
   const std::string tree = dir_ + "/" + base;
-  EXPECT_TRUE(ReadFileBytes(tree + "/LICENSE") == ReadFileBytes(Release::cloneA + "/LICENSE"));
+  EXPECT_TRUE(ReadFileBytes(tree + "/LICENSE") == ReadFileBytes(Releases::cloneA + "/LICENSE"));
   // The read-me for Linux, for this archive's folder, nothing of the
   // template left.
   const std::string readme = ReadFileBytes(tree + "/README");
@@ -820,7 +760,7 @@ TEST_P(LinuxDownload, ArchiveHoldsProgramManPageReadmeLicenceNoticeAndChanges) {
 TEST_P(LinuxDownload, ProgramIsStaticStrippedAndRunsWithAnEmptyEnvironment) {
   const Linux& l = GetParam();
   const std::string base = TarName(l);
-  ASSERT_EQ(Shell("tar -xzf " + Quote(Release::distA + "/" + base + ".tar.gz") + " -C " + Quote(dir_)).status, 0);
+  ASSERT_EQ(Shell("tar -xzf " + Quote(Releases::distA + "/" + base + ".tar.gz") + " -C " + Quote(dir_)).status, 0);
   const std::string program = dir_ + "/" + base + "/quorva8-fix";
   const std::string headers = Shell("readelf -lS " + Quote(program)).text;
   EXPECT_EQ(headers.find("INTERP"), std::string::npos) << "asks for a dynamic loader";
@@ -847,7 +787,7 @@ TEST_P(LinuxDownload, ProgramIsStaticStrippedAndRunsWithAnEmptyEnvironment) {
 
 TEST_P(LinuxDownload, PackageInstallsProgramManPageAndDocumentsWhereDebianPutsThem) {
   const Linux& l = GetParam();
-  const std::string deb = Release::distA + "/" + DebName(l);
+  const std::string deb = Releases::distA + "/" + DebName(l);
   const Output fields = Shell("dpkg-deb -f " + Quote(deb) + " Package Version Architecture");
   EXPECT_EQ(fields.text, std::string("Package: quorva8-fix\nVersion: ") + kVersion +
                              "\nArchitecture: " + l.debArch + "\n");
@@ -865,7 +805,7 @@ TEST_P(LinuxDownload, PackageInstallsProgramManPageAndDocumentsWhereDebianPutsTh
   const std::string root = dir_ + "/root";
   ASSERT_EQ(Shell("dpkg -x " + Quote(deb) + " " + Quote(root)).status, 0);
   const std::string base = dir_ + "/" + TarName(l);
-  ASSERT_EQ(Shell("tar -xzf " + Quote(Release::distA + "/" + TarName(l) + ".tar.gz") + " -C " + Quote(dir_)).status, 0);
+  ASSERT_EQ(Shell("tar -xzf " + Quote(Releases::distA + "/" + TarName(l) + ".tar.gz") + " -C " + Quote(dir_)).status, 0);
   const std::string doc = root + "/usr/share/doc/quorva8-fix/";
   EXPECT_TRUE(ReadFileBytes(root + "/usr/bin/quorva8-fix") == ReadFileBytes(base + "/quorva8-fix"))
       << "not the archive's program";
@@ -893,7 +833,7 @@ TEST_P(LinuxDownload, PackageInstallsProgramManPageAndDocumentsWhereDebianPutsTh
   const std::string copyright = ReadFileBytes(doc + "copyright");
   EXPECT_EQ(FirstLine(copyright), "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
   std::string holder, licence;
-  for (const std::string& line : Lines(ReadFileBytes(Release::cloneA + "/LICENSE"))) {
+  for (const std::string& line : Lines(ReadFileBytes(Releases::cloneA + "/LICENSE"))) {
     if (line.rfind("Copyright (c) ", 0) == 0) holder = line.substr(14);
     if (!licence.empty() || line.rfind("Permission", 0) == 0) licence += " " + (line.empty() ? "." : line) + "\n";
   }
@@ -917,20 +857,45 @@ TEST_P(LinuxDownload, PackageInstallsProgramManPageAndDocumentsWhereDebianPutsTh
 // override that is not needed.
 TEST_P(LinuxDownload, LintianFindsNothingToMend) {
   const Output lintian = Shell("lintian --display-info --pedantic --fail-on error,warning,info,pedantic " +
-                             Quote(Release::distA + "/" + DebName(GetParam())) +
+                             Quote(Releases::distA + "/" + DebName(GetParam())) +
                              " 2>&1 | grep -v 'running with root privileges'");
   EXPECT_EQ(lintian.text, "");
+}
+
+// Installed-Size is what dpkg-gencontrol itself counts for the package's
+// files (every directory among them), as a package built by Debian's tools
+// would say.
+TEST_P(LinuxDownload, InstalledSizeIsWhatDpkgGencontrolCounts) {
+  const std::string deb = Releases::distA + "/" + DebName(GetParam());
+  const std::string root = dir_ + "/installed";
+  ASSERT_EQ(Shell("dpkg-deb -x " + Quote(deb) + " " + Quote(root)).status, 0);
+  // The least source tree dpkg-gencontrol asks for.
+  const std::string source = dir_ + "/gencontrol";
+  fs::create_directories(source + "/debian");
+  const Output made = Shell(
+      "cd " + Quote(source) +
+      " && printf 'Source: quorva8-fix\\nMaintainer: A <a@example.org>\\n\\n"
+      "Package: quorva8-fix\\nArchitecture: all\\nDescription: d\\n d\\n' >debian/control"
+      " && printf 'quorva8-fix (1.0) unstable; urgency=medium\\n\\n  * c\\n\\n"
+      " -- A <a@example.org>  Thu, 01 Jan 2026 00:00:00 +0000\\n' >debian/changelog"
+      " && dpkg-gencontrol -P" + Quote(root) + " -O 2>&1");
+  ASSERT_EQ(made.status, 0) << made.text;
+  std::string counted;
+  for (const std::string& line : Lines(made.text)) {
+    if (line.rfind("Installed-Size: ", 0) == 0) counted = line.substr(16);
+  }
+  ASSERT_FALSE(counted.empty()) << made.text;
+  EXPECT_EQ(Trimmed(Shell("dpkg-deb -f " + Quote(deb) + " Installed-Size").text), counted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Release, LinuxDownload, testing::ValuesIn(kLinux),
                          [](const auto& info) { return std::string(info.param.arch); });
 
-class ZipDownload : public testing::TestWithParam<Zip> {};
+class ZipDownload : public NeedsReleases<testing::TestWithParam<Zip>> {};
 
 TEST_P(ZipDownload, HoldsProgramReadmeLicenceNoticeAndChangesInCrLf) {
   const Zip& z = GetParam();
-  if (z.dos && !Release::hasDos) GTEST_SKIP() << "no DOS program in this tree yet";
-  const std::string zip = Release::distA + "/" + ZipName(z);
+  const std::string zip = Releases::distA + "/" + ZipName(z);
   const Output list = Shell("unzip -Z1 " + Quote(zip));
   ASSERT_EQ(list.status, 0);
   const std::vector<std::string> names = Lines(list.text);
@@ -942,12 +907,12 @@ TEST_P(ZipDownload, HoldsProgramReadmeLicenceNoticeAndChangesInCrLf) {
   // Every entry dated at the commit, to the two seconds a zip keeps (zip
   // rounds an odd second up).
   char when[32];
-  const time_t t = (Release::commitTime + 1) & ~1L;
+  const time_t t = (Releases::commitTime + 1) & ~1L;
   std::strftime(when, sizeof when, "%Y%m%d.%H%M%S", std::gmtime(&t));
   const Output times = Shell("unzip -Z -T " + Quote(zip) + " | awk '/^-/ {print $7}' | sort -u");
   EXPECT_EQ(Lines(times.text), std::vector<std::string>{when});
 
-  const std::string dir = Release::work + "/unzip-" + z.system;
+  const std::string dir = Releases::work + "/unzip-" + z.system;
   ASSERT_EQ(Shell("unzip -q " + Quote(zip) + " -d " + Quote(dir)).status, 0);
   std::map<std::string, std::string> text;
   for (const std::string& name : texts) {
@@ -967,16 +932,16 @@ TEST_P(ZipDownload, HoldsProgramReadmeLicenceNoticeAndChangesInCrLf) {
   EXPECT_NE(FirstLine(readme).find(kVersion), std::string::npos) << FirstLine(readme);
   EXPECT_TRUE(Contains(readme, z.program)) << "the read-me does not name the program";
   EXPECT_FALSE(Contains(readme, "@")) << "a placeholder left in the read-me";
-  EXPECT_TRUE(text[z.licence] == ReadFileBytes(Release::cloneA + "/LICENSE"));
+  EXPECT_TRUE(text[z.licence] == ReadFileBytes(Releases::cloneA + "/LICENSE"));
   ExpectChangesOfThisVersion(text[z.changes], ZipName(z) + "'s " + z.changes);
 
   const std::string program = ReadFileBytes(dir + "/" + z.program);
   if (z.dos) {
-    EXPECT_TRUE(program == ReadFileBytes(Release::cloneA + "/build-dos/QFIX8.COM"));
+    EXPECT_TRUE(program == ReadFileBytes(Releases::cloneA + "/build-release/release-dos/QFIX8.COM"));
     // The notice says the program holds no library, and the link map
     // agrees: nothing of the system's was loaded.
     EXPECT_TRUE(Contains(text[z.notice], "QFIX8.COM holds no code of any library")) << text[z.notice];
-    const std::string map = ReadFileBytes(Release::cloneA + "/build-dos/QFIX8.map");
+    const std::string map = ReadFileBytes(Releases::cloneA + "/build-release/release-dos/QFIX8.map");
     ASSERT_FALSE(map.empty());
     EXPECT_FALSE(std::regex_search(map, std::regex("(^|\n)(LOAD )?/[^\n]*(\\.a\\(|\\.o\n)")))
         << "the DOS program links a file of the system";
@@ -1005,50 +970,49 @@ INSTANTIATE_TEST_SUITE_P(Release, ZipDownload, testing::ValuesIn(kZips),
                          [](const auto& info) { return std::string(info.param.dos ? "Dos" : "Windows"); });
 
 // The DOS read-me asks for the memory the DOS figures measured.
-TEST(Release, DosReadmeAsksForTheMemoryMeasured) {
-  if (!Release::hasDos) GTEST_SKIP() << "no DOS program in this tree yet";
+TEST_F(Release, DosReadmeAsksForTheMemoryMeasured) {
   std::smatch figure;
-  const std::string figures = ReadFileBytes(Release::cloneA + "/docs/dos.md");
+  const std::string figures = ReadFileBytes(Releases::cloneA + "/docs/dos.md");
   ASSERT_TRUE(std::regex_search(figures, figure, std::regex("\n\\| memory \\|[^\n]*\\| [0-9,]+ paragraphs, ([0-9,]+) bytes \\|")))
       << "no memory figure in docs/dos.md's DOS figures";
-  const std::string dos = FromCrLf(Shell("unzip -p " + Quote(Release::distA + "/" + ZipName(kZips[1])) + " README.TXT").text,
+  const std::string dos = FromCrLf(Shell("unzip -p " + Quote(Releases::distA + "/" + ZipName(kZips[1])) + " README.TXT").text,
                                    "README.TXT");
   EXPECT_TRUE(Contains(dos, figure[1])) << "README.TXT does not ask for " << figure[1] << " bytes:\n" << dos;
 }
 
-// The web page's zip: the page's files as scripts/build-web made them, beside
+// The web page's zip: the page's files as the release built them, beside
 // its read-me, the licence, the notice and the changes in CR LF, every entry
 // dated at the commit.
 // The source archive is the commit: every file git holds, byte for byte,
 // under the release's folder, and nothing else; and the Linux notices point
 // to it for the relinking they offer.
-TEST(Release, SourceArchiveIsTheCommit) {
+TEST_F(Release, SourceArchiveIsTheCommit) {
   const std::string folder = std::string(kName) + "-" + kVersion + "/";
   std::set<std::string> want;
-  for (const std::string& file : Lines(Shell("git -C " + Quote(Release::cloneA) + " ls-files").text)) {
+  for (const std::string& file : Lines(Shell("git -C " + Quote(Releases::cloneA) + " ls-files").text)) {
     if (!file.empty()) want.insert(folder + file);
   }
   ASSERT_FALSE(want.empty());
-  EXPECT_EQ(ArchiveFiles(Release::distA + "/" + SourceName()), want);
-  const std::string unpacked = Release::work + "/unpack-source";
+  EXPECT_EQ(ArchiveFiles(Releases::distA + "/" + SourceName()), want);
+  const std::string unpacked = Releases::work + "/unpack-source";
   fs::create_directories(unpacked);
-  ASSERT_EQ(Shell("tar -xzf " + Quote(Release::distA + "/" + SourceName()) + " -C " + Quote(unpacked)).status, 0);
+  ASSERT_EQ(Shell("tar -xzf " + Quote(Releases::distA + "/" + SourceName()) + " -C " + Quote(unpacked)).status, 0);
   for (const std::string& file : want) {
     EXPECT_TRUE(ReadFileBytes(unpacked + "/" + file) ==
-                ReadFileBytes(Release::cloneA + "/" + file.substr(folder.size())))
+                ReadFileBytes(Releases::cloneA + "/" + file.substr(folder.size())))
         << file << " is not the commit's";
   }
   const Linux& l = kLinux[0];
   const std::string notice =
-      Shell("tar -xzOf " + Quote(Release::distA + "/" + TarName(l) + ".tar.gz") + " " +
+      Shell("tar -xzOf " + Quote(Releases::distA + "/" + TarName(l) + ".tar.gz") + " " +
             Quote(TarName(l) + "/THIRD-PARTY-NOTICES")).text;
   EXPECT_TRUE(Contains(notice, SourceName())) << "the notice does not name the source archive";
 }
 
-TEST(Release, WebZipHoldsThePageReadmeLicenceNoticeAndChanges) {
-  const std::string zip = Release::distA + "/" + WebZipName();
-  const std::string page = Release::cloneA + "/build-web";
-  std::set<std::string> want = Listing(page);
+TEST_F(Release, WebZipHoldsThePageReadmeLicenceNoticeAndChanges) {
+  const std::string zip = Releases::distA + "/" + WebZipName();
+  const std::string page = Releases::cloneA + "/build-release/release-web/page";
+  std::set<std::string> want = FilesUnder(page);
   ASSERT_TRUE(want.count("index.html")) << "no page in " << page;
   const std::set<std::string> texts = {"README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "CHANGES.txt"};
   want.insert(texts.begin(), texts.end());
@@ -1057,14 +1021,14 @@ TEST(Release, WebZipHoldsThePageReadmeLicenceNoticeAndChanges) {
   const std::vector<std::string> names = Lines(list.text);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want);
   char when[32];
-  const time_t t = (Release::commitTime + 1) & ~1L;
+  const time_t t = (Releases::commitTime + 1) & ~1L;
   std::strftime(when, sizeof when, "%Y%m%d.%H%M%S", std::gmtime(&t));
   const Output times = Shell("unzip -Z -T " + Quote(zip) + " | awk '/^-/ {print $7}' | sort -u");
   EXPECT_EQ(Lines(times.text), std::vector<std::string>{when});
 
-  const std::string dir = Release::work + "/unzip-web";
+  const std::string dir = Releases::work + "/unzip-web";
   ASSERT_EQ(Shell("unzip -q " + Quote(zip) + " -d " + Quote(dir)).status, 0);
-  for (const std::string& name : Listing(page)) {
+  for (const std::string& name : FilesUnder(page)) {
     EXPECT_TRUE(ReadFileBytes(dir + "/" + name) == ReadFileBytes(page + "/" + name)) << name;
   }
   std::map<std::string, std::string> text;
@@ -1076,7 +1040,7 @@ TEST(Release, WebZipHoldsThePageReadmeLicenceNoticeAndChanges) {
   EXPECT_NE(FirstLine(readme).find(kVersion), std::string::npos) << FirstLine(readme);
   EXPECT_NE(readme.find("index.html"), std::string::npos) << "the read-me does not name the page";
   EXPECT_FALSE(Contains(readme, "@")) << "a placeholder left in the read-me";
-  EXPECT_TRUE(text["LICENSE.txt"] == ReadFileBytes(Release::cloneA + "/LICENSE"));
+  EXPECT_TRUE(text["LICENSE.txt"] == ReadFileBytes(Releases::cloneA + "/LICENSE"));
   ExpectChangesOfThisVersion(text["CHANGES.txt"], WebZipName() + "'s CHANGES.txt");
   // emscripten's libraries, by files its link takes for the page.
   ExpectNoticeOfEmscripten(text["THIRD-PARTY-NOTICES.txt"]);
