@@ -5,8 +5,7 @@
 
 #include <map>
 #include <ostream>
-
-#include "pty_session.h"
+#include <stdexcept>
 
 namespace {
 
@@ -66,6 +65,7 @@ Outcome Expect(const char* name, Kind kind) {
   o.name = std::string(kKinds.at(kind).name) + (name == kInfo ? "Info" : name == kProgram ? "Program" : "Patch");
   o.setup = [name, kind](const TempDir& d, Magazine& m) { kKinds.at(kind).make(d, name, BytesOf(m, name)); };
   o.readOnly = kind == Kind::kReadOnly ? name : nullptr;
+  o.subject = name;
   const bool opens = kind == Kind::kLinkToFile || kind == Kind::kEmpty;
   const int code = kind == Kind::kMissing || kind == Kind::kDanglingLink ? 2 : 5;
   o.exitCode = 0;
@@ -76,7 +76,7 @@ Outcome Expect(const char* name, Kind kind) {
     o.files = Files::kUnchanged;
   } else if (name == kPatch && kind == Kind::kEmpty) {
     o.exitCode = 100;
-    o.lastLine = ReportLine(100, "0000:0058");
+    o.lastLine = ReportLine(100, Place::kPatchSize);
     o.files = Files::kUnchanged;
   } else if (opens) {
     o.lastLine = kAllDoneLine;
@@ -84,8 +84,29 @@ Outcome Expect(const char* name, Kind kind) {
   } else {
     o.exitCode = code;
     const bool patch = name == kPatch;
-    o.lastLine = ReportLine(code, patch ? "0000:0040" : "0000:0068");
+    o.lastLine = ReportLine(code, patch ? Place::kOpenPatch : Place::kOpenProgram);
     o.files = patch ? Files::kUnchanged : Files::kInfoPatched;
+  }
+  if (kind == Kind::kFifo) {
+    o.notHeld.push_back({System::kDos,
+                         "DOSBox reads and writes a host FIFO as a file and waits on it for ever"});
+  }
+  if (kind == Kind::kFifo || kind == Kind::kDevice) {
+    o.notHeld.push_back({System::kWeb,
+                         "a browser's file system holds files and directories only, and the "
+                         "origin-private one cannot be given a FIFO or a device"});
+  }
+  // DOS has no device under a file's name, only its own NUL, CON and the
+  // like; DOSBox opens a link to /dev/null as the host file behind it, a
+  // plain file that reads as empty and takes every write.
+  if (kind == Kind::kDevice) {
+    const std::string why = "on DOS the name is a file that reads as empty and takes every write";
+    if (name == kPatch) {
+      o.variants.push_back({System::kDos, why, 100, ReportLine(100, Place::kPatchSize), 0,
+                            Files::kUnchanged});
+    } else {
+      o.variants.push_back({System::kDos, why, 0, kAllDoneLine, 0, Files::kThroughTheDevice});
+    }
   }
   return o;
 }
@@ -102,7 +123,7 @@ Outcome Length(const char* name, const std::string& label, size_t length) {
   o.readOnly = nullptr;
   const bool shortPatch = name == kPatch && length < kPatchEnd;
   o.exitCode = shortPatch ? 100 : 0;
-  o.lastLine = shortPatch ? ReportLine(100, "0000:0058") : kAllDoneLine;
+  o.lastLine = shortPatch ? ReportLine(100, Place::kPatchSize) : kAllDoneLine;
   o.bells = 0;
   o.files = shortPatch ? Files::kUnchanged : Files::kBothPatched;
   return o;
@@ -140,7 +161,58 @@ std::vector<Outcome> AllOutcomes() {
   return all;
 }
 
+Outcome OutcomeNamed(const std::string& name) {
+  for (const Outcome& o : AllOutcomes()) {
+    if (o.name == name) return o;
+  }
+  throw std::logic_error("no outcome " + name);
+}
+
+const char* Outcome::NotHeldOn(System system) const {
+  for (const auto& [s, why] : notHeld) {
+    if (s == system) return why.c_str();
+  }
+  return nullptr;
+}
+
+Outcome Outcome::On(System system) const {
+  Outcome o = *this;
+  for (const SystemVariant& v : variants) {
+    if (v.system != system) continue;
+    o.exitCode = v.exitCode;
+    o.lastLine = v.lastLine;
+    o.bells = v.bells;
+    o.files = v.files;
+    o.readOnly = nullptr;
+  }
+  return o;
+}
+
+bool CanDropPrivileges() { return geteuid() == 0; }
+
+namespace {
+
+// The files after a run that patched one target and wrote the other into a
+// device: the name still what the row made it, the other target patched.
+std::string CheckThroughTheDevice(const TempDir& dir, const Magazine& before, const char* device) {
+  std::string wrong;
+  struct stat info;
+  if (lstat(dir.Path(device).c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    wrong += std::string(device) + " is no longer the link; ";
+  }
+  const char* other = std::string(device) == kInfo ? kProgram : kInfo;
+  const std::string& otherBefore = other == kInfo ? before.info : before.program;
+  if (ReadFileBytes(dir.Path(other)) != Patched(otherBefore, other, before.patch)) {
+    wrong += std::string(other) + " not patched; ";
+  }
+  if (ReadFileBytes(dir.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
+  return wrong;
+}
+
+}  // namespace
+
 std::string CheckFiles(const Outcome& c, const TempDir& dir, const Magazine& before) {
+  if (c.files == Files::kThroughTheDevice) return CheckThroughTheDevice(dir, before, c.subject);
   const size_t rows = c.files == Files::kUnchanged ? 0 : c.files == Files::kInfoPatched ? 3 : 4;
   return CheckRowsApplied(dir, before, rows);
 }

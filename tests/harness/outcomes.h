@@ -8,11 +8,31 @@
 #include <string>
 #include <vector>
 
+#include "file_faults.h"
+#include "locations.h"
 #include "magazine_fixture.h"
 #include "run_texts.h"
 #include "shell.h"
 
-enum class Files { kUnchanged, kInfoPatched, kBothPatched };
+enum class Files {
+  kUnchanged,
+  kInfoPatched,
+  kBothPatched,
+  // The name the row is about reads as empty and takes every write (a
+  // device): the other target patched, the name still what the row made it.
+  kThroughTheDevice,
+};
+
+// How a system that cannot hold a row as it is makes it: the name it is
+// about becomes something else there, and the run ends so.
+struct SystemVariant {
+  System system;
+  std::string why;
+  int exitCode;
+  std::string lastLine;
+  int bells;
+  Files files;
+};
 
 struct Outcome {
   std::string name;
@@ -22,9 +42,20 @@ struct Outcome {
   std::string lastLine;  // row 9: a closing line or a report (IsReportLine)
   int bells;
   Files files;
+  const char* subject = nullptr;  // the name the row makes something else
+  // The systems that cannot make this directory at all, and why.
+  std::vector<std::pair<System, std::string>> notHeld = {};
+  std::vector<SystemVariant> variants = {};
+
+  // Why `system` cannot hold the row, or nullptr.
+  const char* NotHeldOn(System system) const;
+  // The row as `system` gives it.
+  Outcome On(System system) const;
 };
 
 std::vector<Outcome> AllOutcomes();
+// The row of that name; throws when there is none.
+Outcome OutcomeNamed(const std::string& name);
 
 // The run's files against the outcome's; "" when they agree.
 std::string CheckFiles(const Outcome& outcome, const TempDir& dir, const Magazine& before);
@@ -59,4 +90,7 @@ void PrepareFullDisk(SmallDisk& disk, Magazine& before);
 // After the run: the report is 101 at the write, and DIR8.DAT holds no byte
 // that is not the first block's, FIXING.DAT and QUORVA8.EXE unchanged.
 std::string CheckFullDisk(const SmallDisk& disk, const Magazine& before);
-inline const std::string kDiskFullLine = ReportLine(101, "0000:0110");
+inline const std::string kDiskFullLine = ReportLine(101, Place::kWriteTarget);
+
+// True when the tests may drop to an unprivileged user (they run as root).
+bool CanDropPrivileges();

@@ -27,7 +27,8 @@ inline const std::string kAllDoneLine = "All Done !";
 inline const std::string kWrongDirectoryLine = "It seems you are not in the good directory...";
 
 // A failure report as it reads on the screen, without its line end:
-// ReportLine(2, "0000:0040") is "Runtime error 002 at 0000:0040.".
+// ReportLine(2, "1234:ABCD") is "Runtime error 002 at 1234:ABCD.". The
+// places a run reports are in locations.h.
 inline std::string ReportLine(int code, const std::string& location) {
   char text[64];
   std::snprintf(text, sizeof text, "Runtime error %03d at %s.", code, location.c_str());

@@ -92,10 +92,6 @@ bool CellShows(const DumpCell& cell, Shows shows, uint8_t ch, uint8_t attr, Colo
   return false;
 }
 
-bool CellShows(const TermCell& cell, uint8_t ch, uint8_t attr, Colours colours) {
-  return CellShows(ToDumpCell(cell), Shows::kTerminal, ch, attr, colours);
-}
-
 std::string SgrColourFaults(const std::string& bytes, Colours colours) {
   std::string faults;
   for (size_t at = bytes.find(kCsi); at != std::string::npos; at = bytes.find(kCsi, at + 1)) {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "expected_screen.h"
-#include "pty_session.h"
 #include "screen_dump.h"
 
 // How a terminal is meant to show a PC colour.
@@ -43,9 +42,6 @@ int PcToAnsi(int pcColour);
 // Whether a cell shows the PC character and attribute, as CompareScreens
 // holds each cell.
 bool CellShows(const DumpCell& cell, Shows shows, uint8_t ch, uint8_t attr, Colours colours);
-// The same for a cell read from libvterm. An erased cell and a written blank
-// look the same; both must carry the colours.
-bool CellShows(const TermCell& cell, uint8_t ch, uint8_t attr, Colours colours);
 
 // Every SGR sequence in the bytes checked against the colours: "" when each
 // colour parameter is one `colours` allows (kIndexed: 30-37, 90-97, 40-47;

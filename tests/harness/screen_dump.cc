@@ -1,5 +1,7 @@
 #include "screen_dump.h"
 
+#include <algorithm>
+
 #include "platform/hosted/cp437.h"
 
 std::string ScreenDump::RowUtf8(int row) const {
@@ -19,4 +21,16 @@ std::string ScreenDump::Text() const {
   }
   return text + "cursor at column " + std::to_string(cursorCol) + ", row " +
          std::to_string(cursorRow) + "\n";
+}
+
+ScreenDump ScreenDump::TopLeft(int columns, int height) const {
+  ScreenDump part = *this;
+  part.cols = std::min(cols, columns);
+  part.rows = std::min(rows, height);
+  part.cells.clear();
+  if (cells.size() != static_cast<size_t>(cols * rows)) return part;
+  for (int row = 1; row <= part.rows; ++row) {
+    for (int col = 1; col <= part.cols; ++col) part.cells.push_back(At(col, row));
+  }
+  return part;
 }

@@ -47,4 +47,6 @@ struct ScreenDump {
   std::string RowUtf8(int row) const;
   // Every row, then the cursor: for a failure message.
   std::string Text() const;
+  // The top left `columns` by `height` cells, the cursor as it is.
+  ScreenDump TopLeft(int columns, int height) const;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "expected_screen.h"
+#include "locations.h"
 #include "run_texts.h"
 
 namespace {
@@ -20,8 +21,8 @@ TEST(RunTexts, HaveTheLayoutsLengths) {
   EXPECT_EQ(kGreeting.find_first_not_of(' '), 39u);
   EXPECT_EQ(kAllDoneLine.size(), 10u);
   EXPECT_EQ(kWrongDirectoryLine.size(), 45u);
-  EXPECT_EQ(ReportLine(2, "0000:0040"), "Runtime error 002 at 0000:0040.");
-  EXPECT_EQ(ReportLine(162, "0000:0080"), "Runtime error 162 at 0000:0080.");
+  EXPECT_EQ(ReportLine(2, "1234:ABCD"), "Runtime error 002 at 1234:ABCD.");
+  EXPECT_EQ(ReportLine(162, "FEDC:0123"), "Runtime error 162 at FEDC:0123.");
 }
 
 PcScreen Blank(int cols, int rows, uint8_t attr) {
@@ -69,19 +70,19 @@ std::vector<Case> Cases() {
   // A report on the screen where the cursor stood after the notice, and its
   // line end; one that went elsewhere leaves the cursor on row 9.
   PcScreen report = Layout("");
-  report.Put(1, 9, ReportLine(2, "0000:0040"), 0x07);
+  report.Put(1, 9, ReportLine(2, Place::kOpenPatch), 0x07);
   report.cursorRow = 10;
-  cases.push_back({"ReportOnTheScreen", EndScreen(ReportLine(2, "0000:0040")), report});
+  cases.push_back({"ReportOnTheScreen", EndScreen(ReportLine(2, Place::kOpenPatch)), report});
   PcScreen elsewhere = Layout("");
   elsewhere.cursorRow = 9;
   cases.push_back(
-      {"ReportElsewhere", EndScreen(ReportLine(2, "0000:0040"), ReportTo::kElsewhere), elsewhere});
+      {"ReportElsewhere", EndScreen(ReportLine(2, Place::kOpenPatch), ReportTo::kElsewhere), elsewhere});
   // A report after "All Done !", where the last line end would have gone.
   PcScreen afterAllDone = Layout(kAllDoneLine);
-  afterAllDone.Put(1, 10, ReportLine(162, "0000:0080"), 0x07);
+  afterAllDone.Put(1, 10, ReportLine(162, Place::kClosePatch), 0x07);
   cases.push_back(
       {"ReportAfterAllDone",
-       RunScreen({.statements = kClosingStatement, .report = ReportLine(162, "0000:0080")}),
+       RunScreen({.statements = kClosingStatement, .report = ReportLine(162, Place::kClosePatch)}),
        afterAllDone});
 
   // Breaks: "^C" and a line end in the colours of the moment.

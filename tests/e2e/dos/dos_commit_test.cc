@@ -7,7 +7,9 @@
 #include "dosbox_session.h"
 #include "expected_screen.h"
 #include "magazine_fixture.h"
+#include "locations.h"
 #include "run_texts.h"
+#include "screen_compare.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ void PrintTo(const CommitCase& c, std::ostream* os) { *os << c.name; }
 const CommitCase kCommits[] = {
     {"UnknownForDir8", "F=68 N=1 K=F E=1", 0, "", 4},
     {"UnknownForQuorva8", "F=68 N=2 K=F E=1", 0, "", 4},
-    {"InvalidHandleForDir8", "F=68 N=1 K=F E=6", 6, ReportLine(6, "0000:0060") + kReportEnd, 3},
+    {"InvalidHandleForDir8", "F=68 N=1 K=F E=6", 6, ReportLine(6, Place::kCloseInfo) + kReportEnd, 3},
 };
 
 class DosCommit : public testing::TestWithParam<CommitCase> {};
@@ -37,13 +39,13 @@ TEST_P(DosCommit, OnlyAnUnknownCallIsLeftOut) {
   DosRunOptions options;
   options.dir = dir.path;
   options.runnerArgs = c.args;
-  const DosRunResult run = RunInDosBox(options);
-  ASSERT_TRUE(run.dumped) << run.log;
-  ASSERT_TRUE(run.dump.injected) << "the commit never came";
-  EXPECT_EQ(run.dump.exitCode, c.exitCode);
+  const RunResult run = RunInDosBox(options);
+  ASSERT_TRUE(run.dos.dumped) << run.log;
+  ASSERT_TRUE(run.dos.injected) << "the commit never came";
+  EXPECT_EQ(run.exitCode, c.exitCode);
   EXPECT_EQ(run.out, c.report);
   const RunEnd end = c.report.empty() ? RunEnd{} : RunEnd{.statements = kNoticeStatements};
-  EXPECT_TRUE(ScreenMatches(RunScreen(end), run));
+  EXPECT_TRUE(ScreenMatches(RunScreen(end), run.screen));
   EXPECT_TRUE(VectorsPutBack(run));
   EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "");
 }

@@ -12,6 +12,7 @@
 #include "dosbox_session.h"
 #include "expected_screen.h"
 #include "help_texts.h"
+#include "screen_compare.h"
 #include "magazine_fixture.h"
 
 namespace {
@@ -43,29 +44,30 @@ struct HelpCase {
 
 void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 
-const HelpCase kHelpCases[] = {
-    {"Help", "", " --help", Asked::kHelp},
-    {"ShortHelp", "", " -h", Asked::kHelp},
-    {"SlashQuestion", "", " /?", Asked::kHelp},
-    // "QFIX8/?": DOS's shell ends the name at the slash, the tail has no
-    // blank before the word.
-    {"SlashQuestionRightAfterTheName", "", "/?", Asked::kHelp},
-    {"Version", "", " --version", Asked::kVersion},
-    {"HelpAfterAnUnknownWord", "", " foo --help", Asked::kHelp},
-    {"SlashQuestionAfterUnknownWords", "", " foo /x /?", Asked::kHelp},
-    {"VersionBeforeHelp", "", " --version --help", Asked::kVersion},
-    {"HelpBeforeVersion", "", " -h --version", Asked::kHelp},
-    {"BlanksAndTabsAround", "", "  \t foo \t /?  \t", Asked::kHelp},
-    // The tail read to its end: the asking word after 80 characters of others.
-    {"FarInTheTail", "", " abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi "
-                         "abcdefghi /?", Asked::kHelp},
-    // 68 KB free: the run itself would end with 8 before drawing anything
-    // (dos_run_test.cc), help needs no copy buffer.
-    {"SlashQuestionWithoutRoomForTheCopyBuffer", "P=1100", " /?", Asked::kHelp},
-    {"HelpInCapitals", "", " --HELP", Asked::kHelp},
-    // Wherever it stands: after twenty other words.
-    {"SlashQuestionAfterTwentyWords", "", " a b c d e f g h i j k l m n o p q r s t /?", Asked::kHelp},
-};
+// Every way of asking (help_texts.h), its words as DOS's command tail, a
+// blank before each; then what only a tail has.
+std::vector<HelpCase> HelpCases() {
+  std::vector<HelpCase> cases;
+  for (const HelpRequest& r : kHelpRequests) {
+    std::string tail;
+    for (const std::string& word : r.args) tail += " " + word;
+    cases.push_back({r.name, "", tail, r.asked});
+  }
+  const HelpCase tails[] = {
+      // "QFIX8/?": DOS's shell ends the name at the slash, the tail has no
+      // blank before the word.
+      {"SlashQuestionRightAfterTheName", "", "/?", Asked::kHelp},
+      {"BlanksAndTabsAround", "", "  \t foo \t /?  \t", Asked::kHelp},
+      // The tail read to its end: the asking word after 80 characters of others.
+      {"FarInTheTail", "", " abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi "
+                           "abcdefghi /?", Asked::kHelp},
+      // 68 KB free: the run itself would end with 8 before drawing anything
+      // (dos_run_test.cc), help needs no copy buffer.
+      {"SlashQuestionWithoutRoomForTheCopyBuffer", "P=1100", " /?", Asked::kHelp},
+  };
+  cases.insert(cases.end(), std::begin(tails), std::end(tails));
+  return cases;
+}
 
 class DosHelp : public testing::TestWithParam<HelpCase> {};
 
@@ -78,23 +80,23 @@ TEST_P(DosHelp, AnswerOnStandardOutputNothingDrawnNothingOpened) {
   options.dir = dir.path;
   options.runnerArgs = std::string(kScreenSetUp) + " " + c.runnerArgs;
   options.childTail = c.tail;
-  const DosRunResult run = RunInDosBox(options);
+  const RunResult run = RunInDosBox(options);
 
   ASSERT_FALSE(run.timedOut) << run.log;
-  ASSERT_TRUE(run.dumped) << run.log;
-  ASSERT_TRUE(run.dump.ran) << "DOS did not load the program";
-  EXPECT_EQ(run.dump.exitCode, 0);
-  EXPECT_EQ(run.dump.exitType, 0) << "not a normal end";
+  ASSERT_TRUE(run.dos.dumped) << run.log;
+  ASSERT_TRUE(run.dos.ran) << "DOS did not load the program";
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.dos.exitType, 0) << "not a normal end";
   EXPECT_EQ(run.out, AnswerText(c.asked, kLineEnd));
-  EXPECT_TRUE(ScreenMatches(LeftByTheRunner(), run));
-  EXPECT_EQ(run.dump.mode, 3);
-  EXPECT_EQ(run.dump.opens, 0) << "the program opened or created a file";
-  EXPECT_EQ(run.dump.bells, 0);
+  EXPECT_TRUE(ScreenMatches(LeftByTheRunner(), run.screen));
+  EXPECT_EQ(run.dos.mode, 3);
+  EXPECT_EQ(run.dos.opens, 0) << "the program opened or created a file";
+  EXPECT_EQ(run.bells, 0);
   EXPECT_TRUE(VectorsPutBack(run));
   EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, DosHelp, testing::ValuesIn(kHelpCases),
+INSTANTIATE_TEST_SUITE_P(Dos, DosHelp, testing::ValuesIn(HelpCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct UnknownCase {
@@ -126,15 +128,15 @@ TEST_P(DosUnknownWords, TheRunAsWithoutThem) {
   DosRunOptions options;
   options.dir = dir.path;
   options.childTail = GetParam().tail;
-  const DosRunResult run = RunInDosBox(options);
+  const RunResult run = RunInDosBox(options);
 
   ASSERT_FALSE(run.timedOut) << run.log;
-  ASSERT_TRUE(run.dumped) << run.log;
-  EXPECT_EQ(run.dump.exitCode, 0);
+  ASSERT_TRUE(run.dos.dumped) << run.log;
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(ScreenMatches(RunScreen(), run));
-  EXPECT_EQ(run.dump.opens, 3);
-  EXPECT_EQ(run.dump.bells, 0);
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
+  EXPECT_EQ(run.dos.opens, 3);
+  EXPECT_EQ(run.bells, 0);
   EXPECT_TRUE(VectorsPutBack(run));
   EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -17,112 +18,31 @@
 #include "magazine_fixture.h"
 #include "outcomes.h"
 #include "run_texts.h"
+#include "screen_compare.h"
 #include "shell.h"
+#include "system_tests.h"
 
 namespace {
 
-// What standard output holds after a run whose row 9 would hold `line`.
-std::string OutputOf(const std::string& line) {
-  return IsReportLine(line) ? line + kReportEnd : "";
-}
 
-DosRunResult RunFixer(const TempDir& dir, const std::string& args = "") {
+RunResult RunFixer(const TempDir& dir, const std::string& args = "") {
   DosRunOptions options;
   options.dir = dir.path;
   options.runnerArgs = args;
   return RunInDosBox(options);
 }
 
-// --- the shared outcomes ---------------------------------------------------
+// --- the shared tables ----------------------------------------------------
 
-class DosOutcome : public testing::TestWithParam<Outcome> {};
+// Every outcome (standard output goes to OUT.TXT, so the report is there
+// and not on the screen: row 9 stays as the clear left it and the cursor
+// stays on it), a second run, standard output caught.
+const SystemUnderTest kDos = DosSystem();
 
-// Where DOSBox's directory mount makes a row into something else. A link to
-// /dev/null is opened as the host file behind it, a plain file that reads as
-// empty and takes every write (DOS itself has no device under a file's name,
-// only its own NUL, CON and the like): FIXING.DAT so is too short (100), and
-// a target so is patched like any file. A FIFO cannot be made at all: DOSBox
-// opens it as a file, and its first read or write of it waits on the pipe for
-// ever, the whole emulator with it.
-Outcome OnDosBox(const Outcome& c) {
-  Outcome want = c;
-  if (!c.name.starts_with("Device")) return want;
-  want.readOnly = nullptr;
-  want.bells = 0;
-  if (c.name == "DevicePatch") {
-    want.exitCode = 100;
-    want.lastLine = ReportLine(100, "0000:0058");
-    want.files = Files::kUnchanged;
-  } else {
-    want.exitCode = 0;
-    want.lastLine = kAllDoneLine;
-    want.files = Files::kBothPatched;
-  }
-  return want;
-}
-
-// The files after a run that patched one target and wrote the other into
-// /dev/null: the link is still there, the other target patched.
-std::string CheckDeviceTarget(const TempDir& dir, const Magazine& before, const char* device) {
-  std::string wrong;
-  struct stat info;
-  if (lstat(dir.Path(device).c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-    wrong += std::string(device) + " is no longer the link; ";
-  }
-  const char* other = device == kInfo ? kProgram : kInfo;
-  const std::string& otherBefore = other == kInfo ? before.info : before.program;
-  if (ReadFileBytes(dir.Path(other)) != Patched(otherBefore, other, before.patch)) {
-    wrong += std::string(other) + " not patched; ";
-  }
-  if (ReadFileBytes(dir.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
-  return wrong;
-}
-
-// Standard output goes to OUT.TXT, so the report is there and not on the
-// screen: row 9 stays as the clear left it and the cursor stays on it.
-TEST_P(DosOutcome, ScreenFilesExitCodeAndReport) {
-  if (GetParam().name.starts_with("Fifo")) {
-    GTEST_SKIP() << "not on DOS: DOSBox reads and writes a host FIFO as a file and waits on it "
-                    "for ever";
-  }
-  const Outcome c = OnDosBox(GetParam());
-  // Root opens a file whatever its mode, DOSBox too: an immutable one it
-  // cannot open for writing, which DOS sees as access denied (5).
-  const PreparedRun prepared(c, ReadOnlyBy::kImmutable);
-  ASSERT_EQ(prepared.readOnlyFault, "");
-
-  const DosRunResult run = RunFixer(prepared.dir);
-  ASSERT_FALSE(run.timedOut) << run.log;
-  ASSERT_TRUE(run.dumped) << run.log;
-  EXPECT_EQ(run.dump.exitCode, c.exitCode);
-  EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine, ReportTo::kElsewhere), run));
-  EXPECT_EQ(run.out, OutputOf(c.lastLine));
-  EXPECT_EQ(run.dump.bells, c.bells);
-  EXPECT_TRUE(VectorsPutBack(run));
-  const Magazine& before = prepared.before;
-  if (c.name == "DeviceInfo" || c.name == "DeviceProgram") {
-    EXPECT_EQ(CheckDeviceTarget(prepared.dir, before, c.name == "DeviceInfo" ? kInfo : kProgram),
-              "");
-  } else {
-    EXPECT_EQ(CheckFiles(c, prepared.dir, before), "");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Dos, DosOutcome, testing::ValuesIn(AllOutcomes()),
-                         [](const auto& info) { return info.param.name; });
-
-TEST(Dos, SecondRunLeavesTheSameBytes) {
-  TempDir dir;
-  Magazine().WriteTo(dir);
-  ASSERT_EQ(RunFixer(dir).dump.exitCode, 0);
-  const std::string info = ReadFileBytes(dir.Path(kInfo));
-  const std::string program = ReadFileBytes(dir.Path(kProgram));
-  const DosRunResult again = RunFixer(dir);
-  EXPECT_EQ(again.dump.exitCode, 0);
-  EXPECT_TRUE(ScreenMatches(RunScreen(), again));
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
-  EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
-}
+INSTANTIATE_TEST_SUITE_P(Dos, SystemOutcome,
+                         testing::Combine(testing::Values(kDos), testing::ValuesIn(AllOutcomes())),
+                         SystemOutcomeName);
+INSTANTIATE_TEST_SUITE_P(Dos, SystemRun, testing::Values(kDos), SystemTestName);
 
 // --- the screen at start ---------------------------------------------------
 
@@ -155,11 +75,11 @@ TEST_P(DosScreen, RunDrawnInTheModeFound) {
   TempDir dir;
   Magazine before;
   before.WriteTo(dir);
-  const DosRunResult run = RunFixer(dir, c.args);
-  ASSERT_TRUE(run.dumped) << run.log;
-  EXPECT_EQ(run.dump.exitCode, 0);
-  EXPECT_EQ(run.dump.mode, c.mode);
-  EXPECT_TRUE(ScreenMatches(RunScreen({}, {c.cols, c.rows, c.startAttr}), run));
+  const RunResult run = RunFixer(dir, c.args);
+  ASSERT_TRUE(run.dos.dumped) << run.log;
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.dos.mode, c.mode);
+  EXPECT_TRUE(ScreenMatches(RunScreen({}, {c.cols, c.rows, c.startAttr}), run.screen));
   EXPECT_TRUE(VectorsPutBack(run));
   EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
 }
@@ -176,34 +96,35 @@ TEST(Dos, ReportOnTheScreenWithoutRedirection) {
   DosRunOptions options;
   options.dir = dir.path;
   options.redirect = false;
-  const DosRunResult run = RunInDosBox(options);
-  EXPECT_EQ(run.dump.exitCode, 2);
+  const RunResult run = RunInDosBox(options);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(ScreenMatches(EndScreen(ReportLine(2, "0000:0040")), run));
+  EXPECT_TRUE(ScreenMatches(EndScreen(ReportLine(2, Place::kOpenPatch)), run.screen));
 }
 
 // --- faults at a chosen DOS call -------------------------------------------
 
-// F: the int 21h function (1002: the BIOS cursor move that ends each write
-// statement), N: its N-th call on a file (handles 0-4 not counted), K: B
-// Ctrl-Break, C DOS's Ctrl-C, X a critical error with device error E, F
-// failed with DOS error E, S at most S bytes (hex) moved.
+// A file fault of the one vocabulary, made by DOSRUN at its DOS call
+// (DosRunnerFault), its end the oracle's; or DOSRUN's own words for what
+// only DOS has: F the int 21h function (1002: the BIOS cursor move that ends
+// each write statement), N its N-th call on a file (handles 0-4 not
+// counted), K: B Ctrl-Break, C DOS's Ctrl-C, X a critical error with device
+// error E, S at most S bytes (hex) moved; R the answers int 24h may give.
 struct Fault {
   const char* name;
-  const char* args;
-  int exitCode;
+  std::optional<FileFault> file;  // the fault, when it is one of the vocabulary
+  std::string args;      // DOSRUN's words besides, or all of them
+  int exitCode = 0;
   std::string report;    // on standard output
   RunEnd screen;         // how far the run got on the screen
-  size_t rows;           // rows of the table applied
-  size_t partial;        // bytes of the next row written as well
-  int bells;
+  size_t rows = 0;       // rows of the table applied
+  size_t partial = 0;    // bytes of the next row written as well
+  int bells = 0;
 };
 void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
 
 const std::string kNoReport;
-std::string Report(int code, const std::string& at) {
-  return ReportLine(code, "0000:" + at) + kReportEnd;
-}
+std::string Report(int code, Place place) { return ReportLine(code, place) + kReportEnd; }
 // The report went to standard output: the screen as the notice left it.
 const RunEnd kNotice = {.statements = kNoticeStatements};
 const RunEnd kWrongDirectory = {.closing = kWrongDirectoryLine};
@@ -211,75 +132,104 @@ const RunEnd kWrongDirectory = {.closing = kWrongDirectoryLine};
 const RunEnd kAllDone = {.statements = kClosingStatement};
 RunEnd BreakAt(int statement) { return {.statements = statement, .broken = true}; }
 
+// A row of the vocabulary with all the rest from DOSRUN's words and the oracle.
+Fault Resolved(const Fault& row) {
+  if (!row.file) return row;
+  Fault c = row;
+  const FaultEnd end = ExpectedEnd(System::kDos, *row.file);
+  c.args = DosRunnerFault(*row.file) + (row.args.empty() ? "" : " " + row.args);
+  c.exitCode = end.exitCode;
+  c.report = end.report.empty() ? kNoReport : end.report + kReportEnd;
+  c.screen = end.bells ? kWrongDirectory : end.afterAllDone ? kAllDone : kNotice;
+  c.rows = end.rows;
+  c.bells = end.bells;
+  return c;
+}
+
+Fault Vocabulary(const char* name, FileFault fault, std::string more = "") {
+  Fault row;
+  row.name = name;
+  row.file = fault;
+  row.args = std::move(more);
+  return row;
+}
+
 const Fault kFaults[] = {
     // The calls, in order: 3Dh FIXING.DAT, DIR8.DAT, QUORVA8.EXE; 3Fh and 40h
     // once per row; 68h and 3Eh for DIR8.DAT, QUORVA8.EXE, 3Eh FIXING.DAT.
-    {"CriticalOpenPatchNotReady", "F=3D N=1 K=X E=2", 152, Report(152, "0040"), kNotice, 0, 0, 0},
-    {"CriticalOpenInfoIsTheWrongDirectory", "F=3D N=2 K=X E=0", 0, kNoReport,
-     kWrongDirectory, 0, 0, 1},
-    {"CriticalOpenProgram", "F=3D N=3 K=X E=2", 152, Report(152, "0068"), kNotice, 3, 0, 0},
-    {"CriticalReadFault", "F=3F N=1 K=X E=B", 161, Report(161, "0108"), kNotice, 0, 0, 0},
-    {"CriticalWriteFault", "F=40 N=2 K=X E=A", 160, Report(160, "0110"), kNotice, 1, 0, 0},
+    Vocabulary("CriticalOpenPatchNotReady", {Operation::kOpen, kPatch, 1, Error::kNotReady}),
+    Vocabulary("CriticalOpenInfoIsTheWrongDirectory",
+               {Operation::kOpen, kInfo, 1, Error::kWriteProtected}),
+    Vocabulary("CriticalOpenProgram", {Operation::kOpen, kProgram, 1, Error::kNotReady}),
+    Vocabulary("CriticalReadFault", {Operation::kRead, kPatch, 1, Error::kDeviceFault}),
+    Vocabulary("CriticalWriteFault", {Operation::kWrite, kInfo, 2, Error::kDeviceFault}),
     // Where DOS allows no "fail", "ignore" must be answered (DOS would take
     // "fail" as "abort" and end the program): the write still counts as failed.
-    {"CriticalWriteFaultFailNotAllowed", "F=40 N=2 K=X E=A R=30", 160, Report(160, "0110"),
-     kNotice, 1, 0, 0},
-    {"CriticalCommitInfo", "F=68 N=1 K=X E=A", 160, Report(160, "0060"), kNotice, 3, 0, 0},
-    {"CriticalCloseProgram", "F=3E N=2 K=X E=C", 162, Report(162, "0070"), kNotice, 4, 0, 0},
-    {"CriticalClosePatchAfterAllDone", "F=3E N=3 K=X E=C", 162, Report(162, "0080"),
-     kAllDone, 4, 0, 0},
-    {"NoFreeHandleForPatch", "F=3D N=1 K=F E=4", 4, Report(4, "0040"), kNotice, 0, 0, 0},
-    {"ProgramAccessDenied", "F=3D N=3 K=F E=5", 5, Report(5, "0068"), kNotice, 3, 0, 0},
-    {"ShortReadFirstBlock", "F=3F N=1 K=S S=100", 100, Report(100, "0108"), kNotice, 0, 0, 0},
-    {"ShortReadLastBlock", "F=3F N=4 K=S S=100", 100, Report(100, "0108"), kNotice, 3, 0, 0},
-    {"ShortWriteFirstBlock", "F=40 N=1 K=S S=100", 101, Report(101, "0110"), kNotice, 0, 256, 0},
-    {"ShortWriteProgram", "F=40 N=4 K=S S=1", 101, Report(101, "0110"), kNotice, 3, 1, 0},
+    Vocabulary("CriticalWriteFaultFailNotAllowed",
+               {Operation::kWrite, kInfo, 2, Error::kDeviceFault}, "R=30"),
+    Vocabulary("CriticalCommitInfo", {Operation::kFlush, kInfo, 1, Error::kDeviceFault}),
+    Vocabulary("CriticalCloseProgram", {Operation::kClose, kProgram, 1, Error::kDeviceFault}),
+    Vocabulary("CriticalClosePatchAfterAllDone",
+               {Operation::kClose, kPatch, 1, Error::kDeviceFault}),
+    Vocabulary("CriticalSeekInfo", {Operation::kSeek, kInfo, 2, Error::kDeviceFault}),
+    Vocabulary("CriticalPatchSize", {Operation::kSize, kPatch, 1, Error::kDeviceFault}),
+    Vocabulary("NoFreeHandleForPatch", {Operation::kOpen, kPatch, 1, Error::kNoHandles}),
+    Vocabulary("ProgramAccessDenied", {Operation::kOpen, kProgram, 1, Error::kAccessDenied}),
+    Vocabulary("ReadGetsNothingInSecondBlock", {Operation::kRead, kPatch, 2, Error::kMovesNothing}),
+    {"ShortReadFirstBlock", {}, "F=3F N=1 K=S S=100", 100, Report(100, Place::kReadSource), kNotice,
+     0, 0, 0},
+    {"ShortReadLastBlock", {}, "F=3F N=4 K=S S=100", 100, Report(100, Place::kReadSource), kNotice,
+     3, 0, 0},
+    {"ShortWriteFirstBlock", {}, "F=40 N=1 K=S S=100", 101, Report(101, Place::kWriteTarget),
+     kNotice, 0, 256, 0},
+    {"ShortWriteProgram", {}, "F=40 N=4 K=S S=1", 101, Report(101, Place::kWriteTarget), kNotice, 3,
+     1, 0},
     // DOS's Ctrl-C ends the run at once, inside the call.
-    {"CtrlCAtPatchOpen", "F=3D N=1 K=C", 255, kNoReport, kNotice, 0, 0, 0},
-    {"CtrlCAtFirstWrite", "F=40 N=1 K=C", 255, kNoReport, kNotice, 0, 0, 0},
-    {"CtrlCAtProgramWrite", "F=40 N=4 K=C", 255, kNoReport, kNotice, 3, 0, 0},
-    {"CtrlCAtPatchClose", "F=3E N=3 K=C", 255, kNoReport, kAllDone, 4, 0, 0},
+    {"CtrlCAtPatchOpen", {}, "F=3D N=1 K=C", 255, kNoReport, kNotice, 0, 0, 0},
+    {"CtrlCAtFirstWrite", {}, "F=40 N=1 K=C", 255, kNoReport, kNotice, 0, 0, 0},
+    {"CtrlCAtProgramWrite", {}, "F=40 N=4 K=C", 255, kNoReport, kNotice, 3, 0, 0},
+    {"CtrlCAtPatchClose", {}, "F=3E N=3 K=C", 255, kNoReport, kAllDone, 4, 0, 0},
     // Ctrl-Break during a file call is acted on at the next write statement.
-    {"BreakAtPatchOpen", "F=3D N=1 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
-    {"BreakAtLastWrite", "F=40 N=4 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
-    {"BreakAtPatchClose", "F=3E N=3 K=B", 255, kNoReport, BreakAt(89), 4, 0, 0},
+    {"BreakAtPatchOpen", {}, "F=3D N=1 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
+    {"BreakAtLastWrite", {}, "F=40 N=4 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
+    {"BreakAtPatchClose", {}, "F=3E N=3 K=B", 255, kNoReport, BreakAt(89), 4, 0, 0},
     // ... and during a write statement at its end: the title, the rule, the
     // notice, "All Done !", the last line end.
-    {"BreakAtTitle", "F=1002 N=1 K=B", 255, kNoReport, BreakAt(1), 0, 0, 0},
-    {"BreakAtFirstRuleCharacter", "F=1002 N=2 K=B", 255, kNoReport, BreakAt(2), 0, 0, 0},
-    {"BreakAtRuleColumn79", "F=1002 N=80 K=B", 255, kNoReport, BreakAt(80), 0, 0, 0},
-    {"BreakAtLastRuleCharacter", "F=1002 N=81 K=B", 255, kNoReport, BreakAt(81), 0, 0, 0},
-    {"BreakAtFirstNoticeLine", "F=1002 N=83 K=B", 255, kNoReport, BreakAt(83), 0, 0, 0},
-    {"BreakAtNoticeEnd", "F=1002 N=87 K=B", 255, kNoReport, BreakAt(87), 0, 0, 0},
-    {"BreakAtAllDone", "F=1002 N=88 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
-    {"BreakAtLastLineEnd", "F=1002 N=89 K=B", 255, kNoReport, BreakAt(89), 4, 0, 0},
+    {"BreakAtTitle", {}, "F=1002 N=1 K=B", 255, kNoReport, BreakAt(1), 0, 0, 0},
+    {"BreakAtFirstRuleCharacter", {}, "F=1002 N=2 K=B", 255, kNoReport, BreakAt(2), 0, 0, 0},
+    {"BreakAtRuleColumn79", {}, "F=1002 N=80 K=B", 255, kNoReport, BreakAt(80), 0, 0, 0},
+    {"BreakAtLastRuleCharacter", {}, "F=1002 N=81 K=B", 255, kNoReport, BreakAt(81), 0, 0, 0},
+    {"BreakAtFirstNoticeLine", {}, "F=1002 N=83 K=B", 255, kNoReport, BreakAt(83), 0, 0, 0},
+    {"BreakAtNoticeEnd", {}, "F=1002 N=87 K=B", 255, kNoReport, BreakAt(87), 0, 0, 0},
+    {"BreakAtAllDone", {}, "F=1002 N=88 K=B", 255, kNoReport, BreakAt(88), 4, 0, 0},
+    {"BreakAtLastLineEnd", {}, "F=1002 N=89 K=B", 255, kNoReport, BreakAt(89), 4, 0, 0},
 };
 
 class DosFault : public testing::TestWithParam<Fault> {};
 
 TEST_P(DosFault, EndsAsTheFaultRequires) {
-  const Fault& c = GetParam();
+  const Fault c = Resolved(GetParam());
   TempDir dir;
   Magazine before;
   before.WriteTo(dir);
   // Keys typed ahead: a break must drop them, any other end leave them.
-  const DosRunResult run = RunFixer(dir, std::string(c.args) + " T=3");
+  const RunResult run = RunFixer(dir, c.args + " T=3");
   ASSERT_FALSE(run.timedOut) << run.log;
-  ASSERT_TRUE(run.dumped) << run.log;
-  ASSERT_TRUE(run.dump.injected) << "the chosen call never came";
-  EXPECT_FALSE(run.dump.noCtrlCHandler) << "the run has no int 23h handler of its own";
-  const std::string args = c.args;
+  ASSERT_TRUE(run.dos.dumped) << run.log;
+  ASSERT_TRUE(run.dos.injected) << "the chosen call never came";
+  EXPECT_FALSE(run.dos.noCtrlCHandler) << "the run has no int 23h handler of its own";
+  const std::string& args = c.args;
   if (args.find("K=X") != std::string::npos) {
     const bool failAllowed = args.find("R=") == std::string::npos;
-    EXPECT_EQ(run.dump.criticalAnswer, failAllowed ? 3 : 0)
+    EXPECT_EQ(run.dos.criticalAnswer, failAllowed ? 3 : 0)
         << "the critical-error handler must answer fail, or ignore where fail is not allowed";
   }
-  EXPECT_EQ(run.dump.exitCode, c.exitCode);
+  EXPECT_EQ(run.exitCode, c.exitCode);
   EXPECT_EQ(run.out, c.report);
-  EXPECT_EQ(run.dump.bells, c.bells);
-  const bool isBreak = std::string(c.args).find("K=B") != std::string::npos;
-  EXPECT_EQ(run.dump.keysLeft, isBreak ? 0 : 3);
-  EXPECT_TRUE(ScreenMatches(RunScreen(c.screen), run));
+  EXPECT_EQ(run.bells, c.bells);
+  const bool isBreak = args.find("K=B") != std::string::npos;
+  EXPECT_EQ(run.dos.keysLeft, isBreak ? 0 : 3);
+  EXPECT_TRUE(ScreenMatches(RunScreen(c.screen), run.screen));
   EXPECT_TRUE(VectorsPutBack(run));
   if (c.partial == 0) {
     EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "");
@@ -309,11 +259,11 @@ TEST(Dos, ClosedStandardHandlesAreNotTakenByTheFiles) {
   before.WriteTo(dir);
   unlink(dir.Path(kProgram).c_str());
   before.program.clear();
-  const DosRunResult run = RunFixer(dir, "Z=2");  // standard output
-  ASSERT_TRUE(run.dumped) << run.log;
-  EXPECT_EQ(run.dump.exitCode, 2);
+  const RunResult run = RunFixer(dir, "Z=2");  // standard output
+  ASSERT_TRUE(run.dos.dumped) << run.log;
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "") << "standard output was closed";
-  EXPECT_TRUE(ScreenMatches(RunScreen(kNotice), run));
+  EXPECT_TRUE(ScreenMatches(RunScreen(kNotice), run.screen));
   EXPECT_TRUE(VectorsPutBack(run));
   EXPECT_EQ(CheckRowsApplied(dir, before, 3), "");
 }
@@ -327,12 +277,12 @@ TEST(Dos, TooLittleMemoryForTheCopyBuffer) {
   TempDir dir;
   Magazine before;
   before.WriteTo(dir);
-  const DosRunResult run = RunFixer(dir, "P=1100");
-  ASSERT_TRUE(run.dumped) << run.log;
-  ASSERT_TRUE(run.dump.ran) << "DOS did not load the program at all";
-  EXPECT_EQ(run.dump.exitCode, 8);
-  EXPECT_EQ(run.out, Report(8, "0008"));
-  EXPECT_TRUE(ScreenMatches(PcScreen(), run));
+  const RunResult run = RunFixer(dir, "P=1100");
+  ASSERT_TRUE(run.dos.dumped) << run.log;
+  ASSERT_TRUE(run.dos.ran) << "DOS did not load the program at all";
+  EXPECT_EQ(run.exitCode, 8);
+  EXPECT_EQ(run.out, Report(8, Place::kCopyBuffer));
+  EXPECT_TRUE(ScreenMatches(PcScreen(), run.screen));
   EXPECT_TRUE(VectorsPutBack(run));
   EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
 }
@@ -341,11 +291,11 @@ TEST(Dos, RunsIn112KilobytesFree) {
   TempDir dir;
   Magazine before;
   before.WriteTo(dir);
-  const DosRunResult run = RunFixer(dir, "P=1C00");
-  ASSERT_TRUE(run.dumped) << run.log;
-  EXPECT_EQ(run.dump.exitCode, 0);
+  const RunResult run = RunFixer(dir, "P=1C00");
+  ASSERT_TRUE(run.dos.dumped) << run.log;
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(ScreenMatches(RunScreen(), run));
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
   EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
 }
 
@@ -377,11 +327,11 @@ TEST(Dos, FloppyThatFillsUpGives101) {
   DosRunOptions options;
   options.dir = dir.path;
   options.floppyImage = image;
-  const DosRunResult run = RunInDosBox(options);
-  ASSERT_TRUE(run.dumped) << run.log;
-  EXPECT_EQ(run.dump.exitCode, 101);
+  const RunResult run = RunInDosBox(options);
+  ASSERT_TRUE(run.dos.dumped) << run.log;
+  EXPECT_EQ(run.exitCode, 101);
   EXPECT_EQ(run.out, kDiskFullLine + kReportEnd);
-  EXPECT_TRUE(ScreenMatches(RunScreen(kNotice), run));
+  EXPECT_TRUE(ScreenMatches(RunScreen(kNotice), run.screen));
   EXPECT_TRUE(VectorsPutBack(run));
 
   TempDir after;

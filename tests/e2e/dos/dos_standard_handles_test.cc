@@ -1,6 +1,7 @@
 // A standard handle handed over closed is held on NUL before any file is
 // opened (dos_run_test.cc shows the run then goes on). Where NUL cannot be
-// opened, the run ends at once, at 0000:0004 with DOS's code, before it
+// opened, the run ends at once, where the standard handles are held
+// (Place::kStandardHandles) with DOS's code, before it
 // draws anything or opens a file of its own: the report on standard output
 // when that is open.
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include "dosbox_session.h"
 #include "expected_screen.h"
 #include "magazine_fixture.h"
+#include "locations.h"
 #include "run_texts.h"
+#include "screen_compare.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ void PrintTo(const HandlesCase& c, std::ostream* os) { *os << c.name; }
 
 const HandlesCase kCases[] = {
     {"InputClosedNoHandleLeft", "Z=1 F=3D N=1 K=F E=4", 4,
-     ReportLine(4, "0000:0004") + kReportEnd},
+     ReportLine(4, Place::kStandardHandles) + kReportEnd},
     {"OutputClosedNulRefused", "Z=2 F=3D N=1 K=F E=5", 5, ""},
 };
 
@@ -53,13 +56,13 @@ TEST_P(DosNul, WithoutNulTheRunEndsAt0004) {
   DosRunOptions options;
   options.dir = dir.path;
   options.runnerArgs = std::string(c.args) + kScreenSetUp;
-  const DosRunResult run = RunInDosBox(options);
-  ASSERT_TRUE(run.dumped) << run.log;
-  ASSERT_TRUE(run.dump.injected) << "NUL was never opened";
-  EXPECT_EQ(run.dump.exitCode, c.exitCode);
+  const RunResult run = RunInDosBox(options);
+  ASSERT_TRUE(run.dos.dumped) << run.log;
+  ASSERT_TRUE(run.dos.injected) << "NUL was never opened";
+  EXPECT_EQ(run.exitCode, c.exitCode);
   EXPECT_EQ(run.out, c.report);
-  EXPECT_EQ(run.dump.opens, 1) << "a file opened after NUL";
-  EXPECT_TRUE(ScreenMatches(LeftByTheRunner(), run));
+  EXPECT_EQ(run.dos.opens, 1) << "a file opened after NUL";
+  EXPECT_TRUE(ScreenMatches(LeftByTheRunner(), run.screen));
   EXPECT_TRUE(VectorsPutBack(run));
   EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
 }

@@ -9,7 +9,9 @@
 #include "dosbox_session.h"
 #include "expected_screen.h"
 #include "magazine_fixture.h"
+#include "locations.h"
 #include "run_texts.h"
+#include "screen_compare.h"
 
 namespace {
 
@@ -44,12 +46,12 @@ TEST_P(DosPage, DrawnOnThePageShownWithItsCursor) {
   options.dir = dir.path;
   options.runnerArgs = c.args;
   options.redirect = false;
-  const DosRunResult run = RunInDosBox(options);
-  ASSERT_TRUE(run.dumped) << run.log;
-  ASSERT_TRUE(run.dump.ran) << "the page could not be made the active one";
-  const std::string line = c.patchMissing ? ReportLine(2, "0000:0040") : kAllDoneLine;
-  EXPECT_EQ(run.dump.exitCode, c.patchMissing ? 2 : 0);
-  EXPECT_TRUE(ScreenMatches(EndScreen(line, ReportTo::kScreen, {.attr = c.startAttr}), run));
+  const RunResult run = RunInDosBox(options);
+  ASSERT_TRUE(run.dos.dumped) << run.log;
+  ASSERT_TRUE(run.dos.ran) << "the page could not be made the active one";
+  const std::string line = c.patchMissing ? ReportLine(2, Place::kOpenPatch) : kAllDoneLine;
+  EXPECT_EQ(run.exitCode, c.patchMissing ? 2 : 0);
+  EXPECT_TRUE(ScreenMatches(EndScreen(line, ReportTo::kScreen, {.attr = c.startAttr}), run.screen));
   EXPECT_TRUE(VectorsPutBack(run));
   EXPECT_EQ(CheckRowsApplied(dir, before, c.patchMissing ? 0 : 4), "");
 }

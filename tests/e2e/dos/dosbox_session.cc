@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -52,14 +53,15 @@ const std::string& DosRunnerPath() {
   return path;
 }
 
-bool ParseDosDump(const std::string& text, DosDump& d) {
+bool ParseDosDump(const std::string& text, RunResult& run) {
+  DosDetails& d = run.dos;
   std::istringstream in(text);
   std::string word;
   int flag = 0, ignored = 0;
   auto expect = [&](const char* name) { return in >> word && word == name; };
   if (!expect("ran") || !(in >> flag >> ignored)) return false;
   d.ran = flag != 0;
-  if (!expect("exit") || !(in >> d.exitCode >> d.exitType)) return false;
+  if (!expect("exit") || !(in >> run.exitCode >> d.exitType)) return false;
   if (!expect("exitcall") || !(in >> flag)) return false;
   d.exitCall = flag != 0;
   if (!expect("injected") || !(in >> flag)) return false;
@@ -69,7 +71,7 @@ bool ParseDosDump(const std::string& text, DosDump& d) {
   if (!expect("end23") || !(in >> d.ctrlCReturn)) return false;
   if (!expect("answer24") || !(in >> d.criticalAnswer)) return false;
   if (d.criticalAnswer == 255) d.criticalAnswer = -1;
-  if (!expect("bells") || !(in >> d.bells)) return false;
+  if (!expect("bells") || !(in >> run.bells)) return false;
   if (!expect("keys") || !(in >> d.keysLeft)) return false;
   if (!expect("opens") || !(in >> d.opens)) return false;
   while (in >> word && word == "vector") {
@@ -84,7 +86,7 @@ bool ParseDosDump(const std::string& text, DosDump& d) {
   std::string mode;
   if (word != "mode" || !(in >> mode)) return false;
   d.mode = std::stoi(mode, nullptr, 16);
-  ScreenDump& s = d.screen;
+  ScreenDump& s = run.screen;
   s.shows = Shows::kBytes;
   if (!expect("size") || !(in >> s.cols >> s.rows)) return false;
   if (!expect("cursor") || !(in >> s.cursorCol >> s.cursorRow)) return false;
@@ -100,18 +102,13 @@ bool ParseDosDump(const std::string& text, DosDump& d) {
   return s.cells.empty() || s.cells.size() == static_cast<size_t>(s.cols * s.rows);
 }
 
-testing::AssertionResult ScreenMatches(const PcScreen& want, const DosRunResult& run) {
-  if (!run.dumped) return testing::AssertionFailure() << "no dump from DOSRUN:\n" << run.log;
-  return ScreenMatches(want, run.dump.screen);
-}
-
-testing::AssertionResult VectorsPutBack(const DosRunResult& run) {
-  if (!run.dumped) return testing::AssertionFailure() << "no dump";
-  if (!run.dump.exitCall) return testing::AssertionFailure() << "the child never called DOS to end";
+testing::AssertionResult VectorsPutBack(const RunResult& run) {
+  if (!run.dos.dumped) return testing::AssertionFailure() << "no dump";
+  if (!run.dos.exitCall) return testing::AssertionFailure() << "the child never called DOS to end";
   std::ostringstream wrong;
   for (const int number : kWatchedVectors) {
-    const auto at = run.dump.vectors.find(number);
-    if (at == run.dump.vectors.end()) return testing::AssertionFailure() << "no vector " << number;
+    const auto at = run.dos.vectors.find(number);
+    if (at == run.dos.vectors.end()) return testing::AssertionFailure() << "no vector " << number;
     const auto& [before, atExit, after] = at->second;
     if (atExit != before || after != before) {
       wrong << "int " << FarHex(uint32_t(number)).substr(7) << ": " << FarHex(before) << " before, "
@@ -122,8 +119,8 @@ testing::AssertionResult VectorsPutBack(const DosRunResult& run) {
   return testing::AssertionFailure() << wrong.str();
 }
 
-DosRunResult RunInDosBox(const DosRunOptions& o) {
-  DosRunResult result;
+RunResult RunInDosBox(const DosRunOptions& o) {
+  RunResult result;
   TempDir home;  // DOSBox's HOME: nothing of a user's own
   const std::string config = ReadFileBytes(kConfig);
   if (config.empty()) {
@@ -183,10 +180,101 @@ DosRunResult RunInDosBox(const DosRunOptions& o) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) result.log += "\ndosbox could not be started";
   result.out = ReadFileBytes(o.dir + "/" + kOutName);
   const std::string dump = ReadFileBytes(o.dir + "/" + kDumpName);
-  result.dumped = ParseDosDump(dump, result.dump);
-  if (!result.dumped) result.log += "\ndump: " + dump.substr(0, 400);
+  result.dos.dumped = ParseDosDump(dump, result);
+  if (!result.dos.dumped) result.log += "\ndump: " + dump.substr(0, 400);
   for (const char* name : {kFixerName, kRunnerName, kBatchName, kDumpName, kOutName}) {
     unlink((o.dir + "/" + name).c_str());
   }
   return result;
+}
+
+namespace {
+
+// The DOS functions a file operation makes: a size is a seek to the end
+// and back from where the file stands.
+std::vector<int> FunctionsOf(Operation op) {
+  switch (op) {
+    case Operation::kOpen: return {0x3D};
+    case Operation::kSeek: return {0x42};
+    case Operation::kSize: return {0x42, 0x42, 0x42};
+    case Operation::kRead: return {0x3F};
+    case Operation::kWrite: return {0x40};
+    case Operation::kFlush: return {0x68};
+    case Operation::kClose: return {0x3E};
+    case Operation::kList: return {};
+  }
+  return {};
+}
+
+// DOS's device error for a device fault: a write fault on a write, a flush
+// or the close of a written file, a read fault on a read, else a general
+// failure (150 + 10, 11, 12).
+const char* DeviceErrorOf(const FileFault& fault) {
+  const NormalCall* call = FindNormalCall(fault.op, fault.file, fault.nth);
+  const int code = call ? CodeOf(System::kDos, *call, Error::kDeviceFault) : 162;
+  return code == 160 ? "A" : code == 161 ? "B" : "C";
+}
+
+}  // namespace
+
+std::string DosRunnerFault(const FileFault& fault) {
+  // The fault's call among all calls of its function on a file, in a
+  // normal run's order.
+  std::map<int, int> count;
+  int function = 0, n = 0;
+  for (const NormalCall& call : NormalRunCalls()) {
+    const std::vector<int> functions = FunctionsOf(call.op);
+    for (size_t i = 0; i < functions.size(); ++i) {
+      const int at = ++count[functions[i]];
+      if (i == 0 && call.op == fault.op && std::string(call.file) == fault.file &&
+          call.nth == fault.nth) {
+        function = functions[i];
+        n = at;
+      }
+    }
+  }
+  char words[64];
+  std::snprintf(words, sizeof words, "F=%X N=%d ", function, n);
+  std::string kind;
+  switch (fault.error) {
+    case Error::kNotFound: kind = "K=F E=2"; break;
+    case Error::kAccessDenied: kind = "K=F E=5"; break;
+    case Error::kNoHandles: kind = "K=F E=4"; break;
+    case Error::kWriteProtected: kind = "K=X E=0"; break;
+    case Error::kNotReady: kind = "K=X E=2"; break;
+    case Error::kDeviceFault: kind = std::string("K=X E=") + DeviceErrorOf(fault); break;
+    // DOS says a disk is full by a short write. A write that moves nothing
+    // cannot be made so: DOS takes a write of 0 bytes as "end the file
+    // here"; the DOS suite's short writes (S=1 and up) stand for it.
+    case Error::kDiskFull:
+    case Error::kMovesNothing: kind = "K=S S=0"; break;
+    case Error::kInterrupted: return "";
+  }
+  return words + kind;
+}
+
+DosRunOptions DosOptionsFor(const RunRequest& request) {
+  DosRunOptions options;
+  options.dir = request.dir;
+  for (const std::string& word : request.args) options.childTail += " " + word;
+  options.redirect = request.catchStdout;
+  if (request.fault) options.runnerArgs = DosRunnerFault(*request.fault);
+  return options;
+}
+
+SystemUnderTest DosSystem() {
+  SystemUnderTest system;
+  system.name = "Dos";
+  system.system = System::kDos;
+  system.run = [](const RunRequest& request) { return RunInDosBox(DosOptionsFor(request)); };
+  // Root opens a file whatever its mode, DOSBox too: an immutable one it
+  // cannot open for writing, which DOS sees as access denied (5).
+  system.readOnly = ReadOnlyBy::kImmutable;
+  system.catchesStdout = true;
+  system.check = [](const RunResult& run) -> std::string {
+    if (!run.dos.dumped) return "no dump from DOSRUN:\n" + run.log;
+    const testing::AssertionResult vectors = VectorsPutBack(run);
+    return vectors ? "" : vectors.message();
+  };
+  return system;
 }

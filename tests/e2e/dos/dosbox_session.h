@@ -4,16 +4,17 @@
 // bells and the interrupt vectors.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "expected_screen.h"
+#include "file_faults.h"
+#include "run_result.h"
 #include "screen_dump.h"
+#include "system_tests.h"
 
 struct DosRunOptions {
   std::string dir;         // the magazine's directory, mounted as C: (the current drive)
@@ -28,47 +29,30 @@ struct DosRunOptions {
   int timeoutSeconds = 30;
 };
 
-struct DosDump {
-  bool ran = false;        // 4B00h started the child
-  int exitCode = -1;       // 4Dh: AL
-  int exitType = -1;       // 4Dh: AH (0 a normal end, 1 Ctrl-C, 2 critical error)
-  bool exitCall = false;   // the child ended through a DOS terminate call
-  bool injected = false;   // the chosen call came and got its fault
-  bool noCtrlCHandler = false;  // int 23h was not raised: the child had no handler
-  int ctrlCReturn = 0;     // 0 not raised or never returned, 1 IRET, 2 RETF with carry
-  int criticalAnswer = -1; // what the child's int 24h answered, -1 if not called
-  int bells = 0;
-  int keysLeft = 0;        // keys still typed ahead after the run
-  int opens = -1;          // the child's calls that open or create a file
-  // number -> {before the child, at its terminate call, after it ended}
-  std::map<int, std::array<uint32_t, 3>> vectors;
-  int mode = -1;
-  // Video memory's character and attribute bytes (Shows::kBytes), no cells
-  // in a graphics mode.
-  ScreenDump screen;
-};
-
-struct DosRunResult {
-  bool timedOut = false;
-  bool dumped = false;     // DOSRUN's dump was there and complete
-  std::string out;         // the child's redirected standard output (OUT.TXT)
-  std::string log;         // DOSBox's own output, for a failure message
-  DosDump dump;
-};
-
-// The screen as DOSRUN read it back: what the comparison holds against the
-// expected screen, or why there is none.
-testing::AssertionResult ScreenMatches(const PcScreen& want, const DosRunResult& run);
-
 // The programs under test, as the build gives them.
 const std::string& DosFixerPath();
 const std::string& DosRunnerPath();
 
-DosRunResult RunInDosBox(const DosRunOptions& options);
+// The DOS adapter: the run in DOSBox, and DOSRUN's dump read into the one
+// result (the exit code, the bells and video memory's character and
+// attribute bytes, Shows::kBytes; the rest in `dos`).
+RunResult RunInDosBox(const DosRunOptions& options);
 
-bool ParseDosDump(const std::string& text, DosDump& dump);
+// DOSRUN's words that make the fault at its DOS call: F the function, N its
+// call among all of that function's calls on a file, K and E what it gets.
+std::string DosRunnerFault(const FileFault& fault);
+
+// A request as DOSRUN runs it: the words as the child's tail, standard
+// output into OUT.TXT when caught, the fault made by DOSRUN.
+DosRunOptions DosOptionsFor(const RunRequest& request);
+
+// The shared tables' DOS: standard output always in OUT.TXT, as the DOS
+// suite runs it, and the vectors put back after every run.
+SystemUnderTest DosSystem();
+
+bool ParseDosDump(const std::string& text, RunResult& run);
 
 // Every vector DOSRUN watches as it was before the child, when the child
 // called DOS to end; and int 1Bh, which DOS does not put back itself, still
 // so after the end.
-testing::AssertionResult VectorsPutBack(const DosRunResult& run);
+testing::AssertionResult VectorsPutBack(const RunResult& run);

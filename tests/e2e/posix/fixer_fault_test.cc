@@ -1,5 +1,6 @@
 // Disk faults and Ctrl-C, injected into the real program at an exact system
-// call with strace, so the code under test has no seams for them.
+// call with strace, so the code under test has no seams for them: the file
+// faults in the one vocabulary (file_faults.h), their ends the oracle's.
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "run_texts.h"
 #include "screen_compare.h"
 #include "strace_command.h"
+#include "system_tests.h"
 
 namespace {
 
@@ -23,99 +25,87 @@ std::vector<std::string> InjectAt(const std::string& path, const Injection& inje
   return StraceCommand({.paths = {path}, .inject = {injection}});
 }
 
-struct Fault {
+// A file fault of the one vocabulary, made by strace at its system call;
+// how the run ends is the oracle's (file_faults.h).
+struct FaultRow {
   const char* name;
-  const char* path;
-  Injection inject;
-  int exitCode;
-  std::string lastLine;  // row 9
-  std::string report;    // row 10, after "All Done !"
-  size_t rows;           // rows of the table found applied afterwards
+  FileFault fault;
+  const char* errnoName = nullptr;  // another errno than the error's own, of the same code
 };
 
-void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultRow& c, std::ostream* os) { *os << c.name; }
 
-const Fault kFaults[] = {
-    {"InfoFirstWriteDiskFull", kInfo, {"write", "error=ENOSPC", 1}, 101,
-     ReportLine(101, "0000:0110"), "", 0},
-    {"InfoSecondWriteDiskFull", kInfo, {"write", "error=ENOSPC", 2}, 101,
-     ReportLine(101, "0000:0110"), "", 1},
-    {"ProgramWriteTooLarge", kProgram, {"write", "error=EFBIG"}, 101, ReportLine(101, "0000:0110"),
-     "", 3},
-    {"ProgramWriteFault", kProgram, {"write", "error=EIO"}, 160, ReportLine(160, "0000:0110"), "",
-     3},
-    {"InfoFlushFault", kInfo, {"fsync", "error=EIO"}, 160, ReportLine(160, "0000:0060"), "", 3},
-    {"ProgramFlushDiskFull", kProgram, {"fsync", "error=ENOSPC"}, 101,
-     ReportLine(101, "0000:0070"), "", 4},
-    {"PatchReadFault", kPatch, {"read", "error=EIO"}, 161, ReportLine(161, "0000:0108"), "", 0},
+const FaultRow kFaults[] = {
+    {"InfoFirstWriteDiskFull", {Operation::kWrite, kInfo, 1, Error::kDiskFull}},
+    {"InfoSecondWriteDiskFull", {Operation::kWrite, kInfo, 2, Error::kDiskFull}},
+    {"ProgramWriteTooLarge", {Operation::kWrite, kProgram, 1, Error::kDiskFull}, "EFBIG"},
+    {"ProgramWriteFault", {Operation::kWrite, kProgram, 1, Error::kDeviceFault}},
+    {"InfoFlushFault", {Operation::kFlush, kInfo, 1, Error::kDeviceFault}},
+    {"ProgramFlushDiskFull", {Operation::kFlush, kProgram, 1, Error::kDiskFull}},
+    {"PatchReadFault", {Operation::kRead, kPatch, 1, Error::kDeviceFault}},
     // FIXING.DAT ends early after all (it shrank after the size check).
-    {"PatchEndsInSecondBlock", kPatch, {"read", "retval=0", 2}, 100,
-     ReportLine(100, "0000:0108"), "", 1},
-    {"InfoSeekFault", kInfo, {"lseek", "error=EIO"}, 162, ReportLine(162, "0000:0100"), "", 0},
-    {"PatchSeekFault", kPatch, {"lseek", "error=EIO"}, 162, ReportLine(162, "0000:0048"), "", 0},
-    {"PatchSizeFault", kPatch, {"%fstat", "error=EIO", 2}, 162, ReportLine(162, "0000:0058"),
-     "", 0},
-    {"PatchOpenDriveGone", kPatch, {"openat", "error=ENXIO"}, 152, ReportLine(152, "0000:0040"), "",
-     0},
-    {"ProgramOpenReadOnlyDisk", kProgram, {"openat", "error=EROFS"}, 150,
-     ReportLine(150, "0000:0068"), "", 3},
-    {"ProgramOpenNoHandles", kProgram, {"openat", "error=EMFILE"}, 4, ReportLine(4, "0000:0068"),
-     "", 3},
-    {"PatchCloseFault", kPatch, {"close", "error=EIO"}, 162, kAllDoneLine,
-     ReportLine(162, "0000:0080"), 4},
+    {"PatchEndsInSecondBlock", {Operation::kRead, kPatch, 2, Error::kMovesNothing}},
+    {"InfoSeekFault", {Operation::kSeek, kInfo, 1, Error::kDeviceFault}},
+    {"PatchSeekFault", {Operation::kSeek, kPatch, 1, Error::kDeviceFault}},
+    {"PatchSizeFault", {Operation::kSize, kPatch, 1, Error::kDeviceFault}},
+    {"PatchOpenDriveGone", {Operation::kOpen, kPatch, 1, Error::kNotReady}},
+    {"ProgramOpenReadOnlyDisk", {Operation::kOpen, kProgram, 1, Error::kWriteProtected}},
+    {"ProgramOpenNoHandles", {Operation::kOpen, kProgram, 1, Error::kNoHandles}},
+    {"PatchCloseFault", {Operation::kClose, kPatch, 1, Error::kDeviceFault}},
     // Any failure to open DIR8.DAT means the wrong directory.
-    {"InfoOpenDenied", kInfo, {"openat", "error=EACCES"}, 0, kWrongDirectoryLine, "", 0},
-    {"InfoOpenDiskError", kInfo, {"openat", "error=EIO"}, 0, kWrongDirectoryLine, "", 0},
+    {"InfoOpenDenied", {Operation::kOpen, kInfo, 1, Error::kAccessDenied}},
+    {"InfoOpenDiskError", {Operation::kOpen, kInfo, 1, Error::kDeviceFault}},
     // Interrupted calls are retried and the run goes on as if nothing happened.
-    {"PatchOpenInterrupted", kPatch, {"openat", "error=EINTR", 1}, 0, kAllDoneLine, "", 4},
-    {"InfoWriteInterrupted", kInfo, {"write", "error=EINTR", 1}, 0, kAllDoneLine, "", 4},
-    {"ProgramFlushInterrupted", kProgram, {"fsync", "error=EINTR", 1}, 0, kAllDoneLine, "", 4},
-    // The terminal's too, however often in a row: a terminal given up for
-    // lost would not be drawn on any more.
-    {"TerminalOpenInterruptedThrice", kTerminal, {"openat", "error=EINTR", 1, 3}, 0, kAllDoneLine,
-     "", 4},
-    {"TerminalWriteInterruptedThrice", kTerminal, {"write", "error=EINTR", 2, 4}, 0, kAllDoneLine,
-     "", 4},
+    {"PatchOpenInterrupted", {Operation::kOpen, kPatch, 1, Error::kInterrupted}},
+    {"InfoWriteInterrupted", {Operation::kWrite, kInfo, 1, Error::kInterrupted}},
+    {"ProgramFlushInterrupted", {Operation::kFlush, kProgram, 1, Error::kInterrupted}},
 };
 
-class FixerFault : public testing::TestWithParam<Fault> {};
+// The screen of a run that ends as `end` says: a report after "All Done !"
+// is shown on row 10, where the last line end would have gone.
+PcScreen ScreenOf(const FaultEnd& end) {
+  if (!end.afterAllDone) return EndScreen(end.lastLine);
+  return RunScreen({.closing = end.lastLine, .statements = kClosingStatement, .report = end.report});
+}
+
+class FixerFault : public testing::TestWithParam<FaultRow> {};
 
 TEST_P(FixerFault, ReportsTheCodeAndKeepsWhatWasWritten) {
-  const Fault& c = GetParam();
+  const FaultRow& c = GetParam();
+  const FaultEnd want = ExpectedEnd(System::kPosix, c.fault);
   MagazineRun prepared;
-  prepared.options.wrapper = InjectAt(c.path, c.inject);
+  prepared.options.wrapper =
+      StraceCommand({.paths = {c.fault.file}, .inject = {InjectionFor(c.fault, c.errnoName)}});
   const RunResult run = RunProgram(prepared.options);
 
   ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-  // A report after "All Done !" is shown on row 10, where the last line end
-  // would have gone.
-  const PcScreen want =
-      c.report.empty()
-          ? EndScreen(c.lastLine)
-          : RunScreen({.closing = c.lastLine, .statements = kClosingStatement, .report = c.report});
-  EXPECT_TRUE(ScreenMatches(want, run.screen));
-  EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, c.rows), "");
+  EXPECT_EQ(run.exitCode, want.exitCode) << run.err;
+  EXPECT_EQ(run.bells, want.bells);
+  EXPECT_TRUE(ScreenMatches(ScreenOf(want), run.screen));
+  EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, want.rows), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, FixerFault, testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A disk that really fills up while the first block is written.
-TEST(FixerDisk, FullDiskIsAWriteErrorNotASuccess) {
-  SmallDisk disk(980 * 1024);
-  // Only root can mount one; as root, not managing to is a failure.
-  if (!disk.mounted && geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small file system";
-  ASSERT_TRUE(disk.mounted) << "cannot mount a small tmpfs";
-  Magazine before;
-  PrepareFullDisk(disk, before);
-  RunOptions options;
-  options.dir = disk.dir.path;
-  const RunResult run = RunProgram(options);
-  EXPECT_EQ(run.exitCode, 101);
-  EXPECT_TRUE(ScreenMatches(EndScreen(kDiskFullLine), run.screen));
-  EXPECT_EQ(CheckFullDisk(disk, before), "");
+// The terminal's calls interrupted, however often in a row: a terminal given
+// up for lost would not be drawn on any more.
+TEST(FixerTerminal, InterruptedCallsAreMadeAgain) {
+  for (const Injection& injection : {Injection{"openat", "error=EINTR", 1, 3},
+                                     Injection{"write", "error=EINTR", 2, 4}}) {
+    SCOPED_TRACE(injection.call);
+    MagazineRun prepared;
+    prepared.options.wrapper = InjectAt(kTerminal, injection);
+    const RunResult run = RunProgram(prepared.options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
+    EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, 4), "");
+  }
 }
+
+// A disk that really fills up while the first block is written.
+INSTANTIATE_TEST_SUITE_P(Run, SystemFullDisk, testing::Values(TerminalSystem("Posix")), SystemTestName);
 
 // Ctrl-C is acted on at the end of the next write statement: "^C" in the
 // current colours, exit code 255, no report, the terminal echoing again.
@@ -136,13 +126,18 @@ TEST(FixerBreak, AtAWriteStatement) {
   }
 }
 
-// Killed outright, the run still leaves the terminal echoing.
-TEST(FixerBreak, TerminatedRunRestoresTheTerminal) {
-  MagazineRun prepared;
-  prepared.options.wrapper = InjectAt(kTerminal, {"write", "signal=TERM", 40});
-  const RunResult run = RunProgram(prepared.options);
-  EXPECT_EQ(run.signal, SIGTERM);
-  EXPECT_TRUE(run.echoAfter);
+// Killed outright, the run still leaves the terminal as its user had it:
+// echoing. Nothing here repairs it after the run (bash would, dash does
+// not): the runner reads the terminal's settings as the run left them.
+TEST(FixerBreak, KilledRunRestoresTheTerminal) {
+  for (const char* sig : {"TERM", "HUP", "QUIT"}) {
+    SCOPED_TRACE(sig);
+    MagazineRun prepared;
+    prepared.options.wrapper = InjectAt(kTerminal, {"write", std::string("signal=") + sig, 40});
+    const RunResult run = RunProgram(prepared.options);
+    EXPECT_EQ(std::string(sigabbrev_np(run.signal) ? sigabbrev_np(run.signal) : "none"), sig);
+    EXPECT_TRUE(run.echoAfter);
+  }
 }
 
 // The key itself, typed while the run is held in the write after the

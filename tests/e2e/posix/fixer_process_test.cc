@@ -31,13 +31,6 @@ std::vector<std::string> HoldAt(int first, int last, int seconds = 1) {
        .detached = true});
 }
 
-Outcome Named(const std::string& name) {
-  for (const Outcome& o : AllOutcomes()) {
-    if (o.name == name) return o;
-  }
-  ADD_FAILURE() << "no outcome " << name;
-  return {};
-}
 
 // What a parent may hand the run as its standard descriptors: some closed
 // (`2>&-`, a daemon), or pipes whose reader has gone (`| head -1`).
@@ -96,7 +89,7 @@ class HandedDescriptors : public testing::TestWithParam<HandedCase> {};
 // reaches a standard output that is read.
 TEST_P(HandedDescriptors, NothingWrittenIntoTheFilesAndTheJobDone) {
   const HandedCase& c = GetParam();
-  const Outcome o = Named(c.outcome);
+  const Outcome o = OutcomeNamed(c.outcome);
   const PreparedRun prepared(o);
 
   RunOptions options;
@@ -170,6 +163,29 @@ TEST(StopAndContinue, ScreenDrawnAgainAndTerminalQuiet) {
   EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
   EXPECT_EQ(run.leftTyped, "xyz");
   EXPECT_TRUE(run.echoAfter);
+  EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, 4), "");
+}
+
+// Stopped with a stop it cannot catch (SIGSTOP: kill -STOP, a debugger),
+// then continued in the background as bg does: the run goes on there and,
+// putting the terminal back at its end, must not be stopped for it
+// (SIGTTOU), or a script waiting for it would wait until somebody typed fg.
+TEST(StopAndContinue, ContinuedInTheBackgroundEndsByItself) {
+  MagazineRun prepared(Stdout::kPipe);
+  prepared.options.jobShell = true;
+  prepared.options.wrapper = HoldAt(87, 87);
+  prepared.options.typeWhenSeen = "Velkran]";
+  prepared.options.stopWhenSeen = true;
+  prepared.options.continueInBackground = true;
+  const RunResult run = RunProgram(prepared.options);
+
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_TRUE(run.stopped) << "the stop never came";
+  EXPECT_FALSE(run.stoppedInBackground) << "stopped again in the background (SIGTTOU)";
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.settingsKept) << std::hex << "local flags 0x" << run.lflagBefore << " before, 0x"
+                                << run.lflagAfter << " after";
   EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, 4), "");
 }
 

@@ -21,41 +21,19 @@
 #include "pty_session.h"
 #include "run_texts.h"
 #include "screen_compare.h"
+#include "system_tests.h"
 
 namespace {
 
-class FixerOutcome : public testing::TestWithParam<Outcome> {};
+// The shared tables (system_tests.h) on this build: every outcome, a
+// second run, standard output caught, no terminal at all.
+const SystemUnderTest kPosix = TerminalSystem("Posix");
 
-TEST_P(FixerOutcome, ScreenFilesAndExitCode) {
-  const Outcome& c = GetParam();
-  const PreparedRun prepared(c);
-
-  RunOptions options;
-  options.dir = prepared.dir.path;
-  // Root opens a read-only file all the same: run such a case as nobody.
-  options.asNobody = prepared.asNobody;
-  const RunResult run = RunProgram(options);
-
-  ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.bells, c.bells);
-  EXPECT_TRUE(run.echoAfter) << "terminal settings not restored";
-  // A report line is written by the terminal where the cursor stood, and
-  // its line end leaves the cursor one row lower.
-  EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine), run.screen));
-  EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Run, FixerOutcome, testing::ValuesIn(AllOutcomes()),
-                         [](const auto& info) { return info.param.name; });
-
-Outcome OutcomeNamed(const std::string& name) {
-  for (const Outcome& o : AllOutcomes()) {
-    if (o.name == name) return o;
-  }
-  throw std::runtime_error("no outcome " + name);
-}
+INSTANTIATE_TEST_SUITE_P(Run, SystemOutcome,
+                         testing::Combine(testing::Values(kPosix), testing::ValuesIn(AllOutcomes())),
+                         SystemOutcomeName);
+INSTANTIATE_TEST_SUITE_P(Run, SystemRun, testing::Values(kPosix), SystemTestName);
+INSTANTIATE_TEST_SUITE_P(Run, SystemWithoutConsole, testing::Values(kPosix), SystemTestName);
 
 // The finished run, the wrong directory and a report.
 const std::string kStyledOutcomes[] = {"AllPresent", "MissingInfo", "MissingPatch"};
@@ -171,18 +149,6 @@ TEST(FixerRun, DumbTerminalGetsPlainLines) {
   }
 }
 
-TEST(FixerRun, SecondRunLeavesTheSameBytes) {
-  MagazineRun prepared;
-  ASSERT_EQ(RunProgram(prepared.options).exitCode, 0);
-  const std::string info = ReadFileBytes(prepared.dir.Path(kInfo));
-  const std::string program = ReadFileBytes(prepared.dir.Path(kProgram));
-  const RunResult again = RunProgram(prepared.options);
-  EXPECT_EQ(again.exitCode, 0);
-  EXPECT_TRUE(ScreenMatches(RunScreen(), again.screen));
-  EXPECT_TRUE(ReadFileBytes(prepared.dir.Path(kInfo)) == info);
-  EXPECT_TRUE(ReadFileBytes(prepared.dir.Path(kProgram)) == program);
-}
-
 // DOS names know no case: copies of the magazine in lower or mixed case are
 // found as DOS would find them; an exact name wins over a twin in another
 // case, and a name missing in every case is still missing.
@@ -227,48 +193,6 @@ TEST(FixerRun, NamesFoundWithoutRegardToCase) {
   }
 }
 
-// Standard output carries the report and nothing else; the screen is still
-// drawn on the terminal.
-TEST(FixerRun, RedirectedStdoutHoldsOnlyTheReport) {
-  struct Case {
-    bool removePatch;
-    std::string lastLine;
-  };
-  for (const Case& c : {Case{false, kAllDoneLine}, Case{true, ReportLine(2, "0000:0040")}}) {
-    MagazineRun prepared(Stdout::kPipe);
-    if (c.removePatch) unlink(prepared.dir.Path(kPatch).c_str());
-    const RunResult run = RunProgram(prepared.options);
-    EXPECT_EQ(run.out, IsReportLine(c.lastLine) ? c.lastLine + kReportEnd : "");
-    EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine, ReportTo::kElsewhere), run.screen));
-  }
-}
-
-// Without any terminal (cron, CI) the whole job is still done and the
-// screen's rows go to standard error as plain lines.
-TEST(FixerRun, WithoutTerminalWritesPlainLinesToStderr) {
-  MagazineRun prepared(Stdout::kPipe);
-  prepared.options.terminal = Terminal::kNone;
-  const RunResult run = RunProgram(prepared.options);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, "");
-  // The banner's row from column 1 (the title starts at column 9), the rule,
-  // the notice, the closing line, each row once and without its trailing
-  // blanks.
-  const auto utf8 = [](const std::string& cp437) {
-    std::string text;
-    for (const char c : cp437) AppendCp437Utf8(text, static_cast<uint8_t>(c));
-    return text;
-  };
-  EXPECT_EQ(run.err, std::string(8, ' ') + utf8(kFramedTitle) + "\n" +
-                         utf8(std::string(kRuleLength, kRuleCharacter)) + "\n\n" + kNoticeFirst +
-                         "\n" + kNoticeSecond + "\n\n" + kGreeting + "\n\n" + kAllDoneLine +
-                         "\n\n");
-  EXPECT_TRUE(ReadFileBytes(prepared.dir.Path(kInfo)) ==
-              Patched(prepared.before.info, kInfo, prepared.before.patch));
-  EXPECT_TRUE(ReadFileBytes(prepared.dir.Path(kProgram)) ==
-              Patched(prepared.before.program, kProgram, prepared.before.patch));
-}
-
 // A narrower or shorter terminal gets a screen of its size: the notice wraps
 // where that screen ends, and the bottom row scrolls.
 TEST(FixerRun, SmallTerminalWrapsAndScrolls) {
@@ -280,6 +204,31 @@ TEST(FixerRun, SmallTerminalWrapsAndScrolls) {
   // 40 columns: the title (62) and the rule take two rows each, every notice
   // text two; 16 rows in all on a screen of 10, so the first six scrolled off.
   EXPECT_TRUE(ScreenMatches(RunScreen({}, {.cols = 40, .rows = 10}), run.screen));
+}
+
+// A wider one (Windows 10's console is 120 columns) still gets the PC's 80:
+// the rule fills its row and the blank row after it stays, the notice wraps
+// at column 80, and the columns to the right are never written.
+TEST(FixerRun, WideTerminalGetsTheEightyColumnScreen) {
+  for (const char* outcome : {"AllPresent", "MissingPatch"}) {
+    SCOPED_TRACE(outcome);
+    const Outcome c = OutcomeNamed(outcome);
+    const PreparedRun prepared(c);
+    RunOptions options;
+    options.dir = prepared.dir.path;
+    options.cols = 120;
+    const RunResult run = RunProgram(options);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine), run.screen.TopLeft(80, 25)));
+    std::string right;
+    for (int row = 1; row <= run.screen.rows; ++row) {
+      for (int col = 81; col <= run.screen.cols; ++col) {
+        right += static_cast<char>(run.screen.At(col, row).glyph);
+      }
+    }
+    EXPECT_EQ(right.find_first_not_of(' '), std::string::npos) << run.screen.Text();
+    EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The released ARM programs, run under qemu-user on a pseudo-terminal: the
-// same outcomes, screens, files and exit codes as the native program.
+// same outcomes, screens, files and exit codes as the native program, the
+// same tables with qemu-user before the program.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "pty_session.h"
 #include "run_texts.h"
 #include "screen_compare.h"
+#include "system_tests.h"
 
 namespace {
 
@@ -24,8 +26,6 @@ struct Target {
   const char* emulator;
   const char* program;  // as scripts/release ships it
 };
-
-void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
 
 const Target kTargets[] = {
     {"Aarch64", "qemu-aarch64", QUORVA8_AARCH64_FIX},
@@ -51,55 +51,32 @@ std::string CopyForAll(const Target& target) {
   return copy;
 }
 
-RunOptions UnderQemu(const Target& target, const TempDir& dir, bool asNobody = false) {
-  RunOptions options;
-  options.dir = dir.path;
-  options.wrapper = {target.emulator};
-  options.asNobody = asNobody;
-  options.program = asNobody ? CopyForAll(target) : target.program;
-  return options;
+
+// The shared tables on each program: every outcome, a second run, standard
+// output caught (the report goes to it and the screen to the terminal on
+// these systems as well).
+SystemUnderTest UnderQemu(const Target& target) {
+  SystemUnderTest system = TerminalSystem(target.name);
+  // The runs as an unprivileged user need a copy they can reach.
+  system.run = [target](const RunRequest& request) {
+    RunOptions options;
+    options.wrapper = {target.emulator};
+    options.program = request.asNobody ? CopyForAll(target) : target.program;
+    return RunOnTerminal(request, options);
+  };
+  return system;
 }
 
-class QemuOutcome : public testing::TestWithParam<std::tuple<Target, Outcome>> {};
-
-TEST_P(QemuOutcome, ScreenFilesAndExitCode) {
-  const auto& [target, c] = GetParam();
-  const PreparedRun prepared(c);
-
-  const RunResult run = RunProgram(UnderQemu(target, prepared.dir, prepared.asNobody));
-
-  ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.bells, c.bells);
-  EXPECT_TRUE(run.echoAfter) << "terminal settings not restored";
-  EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine), run.screen));
-  EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
+std::vector<SystemUnderTest> Systems() {
+  std::vector<SystemUnderTest> all;
+  for (const Target& t : kTargets) all.push_back(UnderQemu(t));
+  return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Qemu, QemuOutcome,
-                         testing::Combine(testing::ValuesIn(kTargets), testing::ValuesIn(AllOutcomes())),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
-
-// The report goes to standard output and the screen to the terminal on these
-// systems as well.
-TEST(Qemu, RedirectedStdoutHoldsOnlyTheReport) {
-  for (const Target& target : kTargets) {
-    TempDir dir;
-    Magazine().WriteTo(dir);
-    unlink(dir.Path(kPatch).c_str());
-    RunOptions options = UnderQemu(target, dir);
-    options.stdoutTo = Stdout::kPipe;
-    const RunResult run = RunProgram(options);
-    EXPECT_EQ(run.exitCode, 2) << target.name;
-    const std::string report = ReportLine(2, "0000:0040");
-    EXPECT_EQ(run.out, report + kReportEnd) << target.name;
-    EXPECT_TRUE(ScreenMatches(EndScreen(report, ReportTo::kElsewhere), run.screen)) << target.name;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Qemu, SystemOutcome,
+                         testing::Combine(testing::ValuesIn(Systems()), testing::ValuesIn(AllOutcomes())),
+                         SystemOutcomeName);
+INSTANTIATE_TEST_SUITE_P(Qemu, SystemRun, testing::ValuesIn(Systems()), SystemTestName);
 
 // Files longer than 2 GiB open, and their size reads, on the 32-bit system
 // too: file positions are 64-bit on every Linux. (Sparse: no disk is used.)
@@ -112,7 +89,11 @@ TEST(Qemu, FilesLongerThanTwoGibibytes) {
     for (const char* name : {kInfo, kPatch}) {
       ASSERT_EQ(truncate(dir.Path(name).c_str(), kLong), 0) << name;
     }
-    const RunResult run = RunProgram(UnderQemu(target, dir));
+    RunOptions options;
+    options.dir = dir.path;
+    options.wrapper = {target.emulator};
+    options.program = target.program;
+    const RunResult run = RunProgram(options);
     EXPECT_EQ(run.exitCode, 0) << target.name;
     EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen)) << target.name;
     for (const TableRow& row : kTable) {

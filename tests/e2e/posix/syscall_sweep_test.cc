@@ -1,7 +1,9 @@
 // Every system call a normal run makes on its files, failed in turn; Ctrl-C
 // before every write to the terminal; and the order of flushes and the last
 // line. The calls are read from a traced normal run, so a call the program
-// starts to make is swept without touching this file.
+// starts to make is swept without touching this file; each is taken as the
+// file operation it is part of, whose failure the oracle (file_faults.h)
+// says the end of.
 #include <iostream>
 #include <map>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "expected_screen.h"
+#include "file_faults.h"
 #include "magazine_fixture.h"
 #include "pty_session.h"
 #include "run_texts.h"
@@ -31,116 +34,97 @@ std::vector<Syscall> NormalRunCalls() {
 
 bool IsTarget(const std::string& file) { return file == kInfo || file == kProgram; }
 
-// What a failed call stands for in the program: the README's location table.
-struct Operation {
-  const char* location;  // "" for the open of DIR8.DAT: the directory test
-  bool open;
-};
-
+// A system call on a file as the operation of the file services it is part
+// of: the calls inside an open (openat, then fstat and fcntl) are the open;
+// an fstat afterwards is the size.
 Operation OperationOf(const Syscall& call, bool inOpen) {
-  const std::string& f = call.file;
-  if (inOpen) return {f == kPatch ? "0000:0040" : f == kProgram ? "0000:0068" : "", true};
-  if (f == kPatch) {
-    if (call.name == "lseek") return {"0000:0048", false};
-    if (call.name == "newfstatat") return {"0000:0058", false};
-    if (call.name == "read") return {"0000:0108", false};
-    if (call.name == "close") return {"0000:0080", false};
-  } else if (IsTarget(f)) {
-    if (call.name == "lseek") return {"0000:0100", false};
-    if (call.name == "write") return {"0000:0110", false};
-    if (call.name == "fsync" || call.name == "close") {
-      return {f == kInfo ? "0000:0060" : "0000:0070", false};
-    }
-  }
-  ADD_FAILURE() << "no expectation for " << call.line;
-  return {"?", false};
+  if (inOpen) return Operation::kOpen;
+  if (call.name == "lseek") return Operation::kSeek;
+  if (call.name == "newfstatat") return Operation::kSize;
+  if (call.name == "read") return Operation::kRead;
+  if (call.name == "write") return Operation::kWrite;
+  if (call.name == "fsync") return Operation::kFlush;
+  if (call.name == "close") return Operation::kClose;
+  ADD_FAILURE() << "no operation for " << call.line;
+  return Operation::kList;
 }
 
-// The README's code table.
-int CodeOf(const Syscall& call, const std::string& error) {
-  if (error == "ENOSPC") return 101;
-  if (error == "EACCES") return 5;
-  if (call.name == "read") return 161;
-  if (call.name == "write" || call.name == "fsync") return 160;
-  if (call.name == "close" && IsTarget(call.file)) return 160;  // a written file
-  return 162;
+// The magazine's name the file has.
+const char* NameOf(const std::string& file) {
+  return file == kInfo ? kInfo : file == kProgram ? kProgram : kPatch;
 }
 
-struct Injection {
+// The errno injected, in the vocabulary.
+Error ErrorOf(const std::string& error) {
+  if (error == "ENOSPC") return Error::kDiskFull;
+  if (error == "EACCES") return Error::kAccessDenied;
+  if (error == "EINTR") return Error::kInterrupted;
+  return Error::kDeviceFault;  // EIO
+}
+
+struct SweptCall {
   size_t index;  // in the normal run's calls
   std::string error;
   int when;      // the call's number among the same calls on the same file
+  FileFault fault;  // the operation it is part of, failed with the error
 };
 
-std::string Describe(const Injection& inj, const Syscall& call) {
-  return call.name + " #" + std::to_string(inj.when) + " on " + call.file + " fails with " +
-         inj.error;
+std::string Describe(const SweptCall& swept, const Syscall& call) {
+  return call.name + " #" + std::to_string(swept.when) + " on " + call.file + " fails with " +
+         swept.error + " (" + Describe(swept.fault) + ")";
 }
 
 TEST(Sweep, EveryFileOperationFailedInTurn) {
   const std::vector<Syscall> calls = NormalRunCalls();
-  std::vector<Injection> injections;
-  std::vector<bool> inOpen(calls.size());
-  std::map<std::string, int> seen;    // file + call -> how many so far
+  std::vector<SweptCall> swept;
+  std::map<std::string, int> seen;      // file + call -> how many so far
+  std::map<std::string, int> ops;       // file + operation -> how many so far
   std::map<std::string, bool> opening;  // file -> still inside its open
-  std::vector<size_t> blockWrites;    // indices of the writes of the four rows
+  int writes = 0;
   for (size_t i = 0; i < calls.size(); ++i) {
     const Syscall& c = calls[i];
     if (c.file == kTerminal) continue;
-    if (c.name == "openat") opening[c.file] = true;
+    const bool opens = c.name == "openat";
+    if (opens) opening[c.file] = true;
     else if (c.name != "newfstatat" && c.name != "fcntl") opening[c.file] = false;
-    inOpen[i] = opening[c.file];
-    if (c.name == "write") blockWrites.push_back(i);
+    writes += c.name == "write";
+    const Operation op = OperationOf(c, opening[c.file]);
+    const std::string opKey = c.file + " " + OperationName(op);
+    // The calls inside one open are one operation.
+    const int nth = op == Operation::kOpen && !opens ? ops[opKey] : ++ops[opKey];
     const int when = ++seen[c.file + " " + c.name];
     std::vector<std::string> errors = {"EIO", "EINTR"};
     if (c.name == "write" || c.name == "fsync") errors.push_back("ENOSPC");
-    if (c.name == "openat") errors.push_back("EACCES");
-    for (const std::string& e : errors) injections.push_back({i, e, when});
+    if (opens) errors.push_back("EACCES");
+    for (const std::string& e : errors) {
+      swept.push_back({i, e, when, {op, NameOf(c.file), nth, ErrorOf(e)}});
+    }
   }
-  ASSERT_EQ(blockWrites.size(), 4u) << "one write per row";
+  ASSERT_EQ(writes, 4) << "one write per row";
 
-  TempDir pristine;
   Magazine before;
   int calls_swept = 0;
   for (size_t i = 0; i < calls.size(); ++i) calls_swept += calls[i].file != kTerminal;
-  for (const Injection& inj : injections) {
-    const Syscall& call = calls[inj.index];
-    SCOPED_TRACE(Describe(inj, call));
+  for (const SweptCall& s : swept) {
+    const Syscall& call = calls[s.index];
+    SCOPED_TRACE(Describe(s, call));
+    const FaultEnd want = ExpectedEnd(System::kPosix, s.fault);
     TempDir dir;
     before.WriteTo(dir);
     RunOptions options;
     options.dir = dir.path;
     options.wrapper = StraceCommand(
-        {.paths = {call.file}, .inject = {{call.name, "error=" + inj.error, inj.when}}});
+        {.paths = {call.file}, .inject = {{call.name, "error=" + s.error, s.when}}});
     const RunResult run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
-
-    const Operation op = OperationOf(call, inOpen[inj.index]);
-    const bool retried = inj.error == "EINTR";
-    const bool wrongDirectory = !retried && op.open && op.location[0] == '\0';
-    const bool reported = !retried && !wrongDirectory;
-    size_t rows = 0;  // rows whose write came before the failed call
-    while (rows < 4 && blockWrites[rows] < inj.index) ++rows;
-    if (!reported) rows = wrongDirectory ? 0 : 4;
-
-    PcScreen want;
-    if (!reported) {
-      want = EndScreen(wrongDirectory ? kWrongDirectoryLine : kAllDoneLine);
-    } else {
-      const int code = CodeOf(call, inj.error);
-      const std::string line = ReportLine(code, op.location);
-      EXPECT_EQ(run.exitCode, code);
-      const bool afterAllDone = rows == 4 && call.file == kPatch;  // closing FIXING.DAT
-      want = afterAllDone ? RunScreen({.statements = kClosingStatement, .report = line})
-                          : EndScreen(line);
-    }
-    if (!reported) {
-      EXPECT_EQ(run.exitCode, 0);
-    }
-    EXPECT_TRUE(ScreenMatches(want, run.screen));
-    EXPECT_EQ(CheckRowsApplied(dir, before, rows), "");
+    EXPECT_EQ(run.exitCode, want.exitCode);
+    const PcScreen screen =
+        want.afterAllDone ? RunScreen({.statements = kClosingStatement, .report = want.report})
+                          : EndScreen(want.lastLine);
+    EXPECT_TRUE(ScreenMatches(screen, run.screen));
+    EXPECT_EQ(CheckRowsApplied(dir, before, want.rows), "");
   }
-  std::cout << "swept " << calls_swept << " file calls in " << injections.size() << " runs\n";
+  std::cout << "swept " << calls_swept << " file calls in " << swept.size() << " runs\n";
 }
 
 TEST(Sweep, CtrlCBeforeEveryWriteStatement) {

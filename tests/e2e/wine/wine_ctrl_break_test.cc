@@ -9,6 +9,7 @@
 #include "expected_screen.h"
 #include "magazine_fixture.h"
 #include "pty_session.h"
+#include "screen_compare.h"
 #include "wine_session.h"
 
 namespace {
@@ -27,11 +28,11 @@ TEST_P(ControlEvent, NotedAndActedOnAtTheFirstStatement) {
   options.program = WindowsPath(kBreakCheck);
   options.args = {GetParam()};
   options.stdoutTo = Stdout::kPipe;
-  const RunResult run = RunProgram(options);
+  const RunResult run = RunWine(options);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_EQ(run.out, "") << "no report";
-  EXPECT_TRUE(ConsoleMatches(BreakScreen(1), run.err));
+  EXPECT_TRUE(ScreenMatches(BreakScreen(1), run.screen));
   EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
 }
 

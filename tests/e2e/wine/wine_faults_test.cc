@@ -70,10 +70,10 @@ TEST(WindowsFaults, TargetsFlushedBeforeTheirCloseAndAllDone) {
       .children = true,
       .calls = {"write", "pwrite64", "writev", "pwritev", "pwritev2", "fsync", "fdatasync", "close"}});
   options.wrapper.insert(options.wrapper.begin(), strace.begin(), strace.end());
-  const RunResult run = RunProgram(options);
+  const RunResult run = RunWine(options);
   ASSERT_FALSE(run.timedOut);
   ASSERT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(ConsoleMatches(RunScreen(), run.err));
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
   EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
 
   std::ifstream in(log);
@@ -134,10 +134,10 @@ TEST_P(ScrolledWindow, RunIsDrawnInTheWindow) {
   if (c.setup) c.setup(dir, before);
   RunOptions options = UnderWine(dir);
   options.wrapper.insert(options.wrapper.end(), {"--scrolled", "30"});
-  const RunResult run = RunProgram(options);
+  const RunResult run = RunWine(options);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, c.exitCode);
-  EXPECT_TRUE(ConsoleMatches(EndScreen(c.lastLine), run.err));
+  EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine), run.screen));
   EXPECT_EQ(ChangedMarkedCells(run.err), 0);
   EXPECT_EQ(CheckFiles(c, dir, before), "");
 }

@@ -50,12 +50,6 @@ constexpr uint8_t kConsoleAttr = 0x07;
 const std::string kLimit = "20";
 constexpr int kStillRunning = 126;  // the probe's exit code then
 
-Outcome OutcomeNamed(const std::string& name) {
-  for (const Outcome& o : AllOutcomes()) {
-    if (o.name == name) return o;
-  }
-  throw std::logic_error("no outcome " + name);
-}
 
 // The screen with the prompt where the run left the cursor, and the cursor
 // after it.
@@ -132,14 +126,14 @@ TEST_P(OwnConsole, WaitsForAKeyThenEndsWithTheRunsCode) {
   Magazine before;
   before.WriteTo(dir);
   if (c.setup) c.setup(dir, before);
-  const RunResult run = RunProgram(OnOwnConsole(dir));
+  const RunResult run = RunWine(OnOwnConsole(dir));
   ASSERT_FALSE(run.timedOut);
   const Report report = ParseReport(run.err);
   EXPECT_TRUE(InAWindowOnTheScreen(report));
   EXPECT_EQ(report.prompted, true)
       << run.err.substr(run.err.size() - std::min<size_t>(run.err.size(), 300));
   EXPECT_EQ(report.waiting, true) << "ended without the key";
-  EXPECT_TRUE(ConsoleMatches(WithPrompt(EndScreen(c.lastLine)), run.err));
+  EXPECT_TRUE(ScreenMatches(WithPrompt(EndScreen(c.lastLine)), run.screen));
   ASSERT_EQ(report.runningAfter.size(), 1u);
   EXPECT_FALSE(report.runningAfter[0].second) << "the key did not end it";
   EXPECT_EQ(report.exitCode, c.exitCode);
@@ -161,7 +155,7 @@ TEST(OwnConsoleBreak, WaitsAfterTheBreakThenEndsWith255) {
   TempDir dir;
   Magazine before;
   before.WriteTo(dir);
-  const RunResult run = RunProgram(OnOwnConsole(dir, {"--ctrl-c"}));
+  const RunResult run = RunWine(OnOwnConsole(dir, {"--ctrl-c"}));
   ASSERT_FALSE(run.timedOut);
   const Report report = ParseReport(run.err);
   EXPECT_TRUE(InAWindowOnTheScreen(report));
@@ -169,10 +163,10 @@ TEST(OwnConsoleBreak, WaitsAfterTheBreakThenEndsWith255) {
   EXPECT_EQ(report.waiting, true);
   int statement = 0;
   for (int n = 1; n <= kRunStatements && statement == 0; ++n) {
-    if (ConsoleMatches(WithPrompt(BreakScreen(n)), run.err)) statement = n;
+    if (ScreenMatches(WithPrompt(BreakScreen(n)), run.screen)) statement = n;
   }
   EXPECT_NE(statement, 0) << "not a break's screen with the prompt: "
-                          << ConsoleMatches(WithPrompt(BreakScreen(1)), run.err).message();
+                          << ScreenMatches(WithPrompt(BreakScreen(1)), run.screen).message();
   EXPECT_EQ(report.exitCode, 255);
   EXPECT_EQ(run.exitCode, 255);
   if (statement != 0) {
@@ -208,14 +202,14 @@ TEST_P(OwnConsoleKeys, OnlyAKeyPressStopsTheWait) {
   TempDir dir;
   Magazine().WriteTo(dir);
   unlink(dir.Path(kPatch).c_str());
-  const RunResult run = RunProgram(OnOwnConsole(dir, GetParam().probeOptions));
+  const RunResult run = RunWine(OnOwnConsole(dir, GetParam().probeOptions));
   ASSERT_FALSE(run.timedOut);
   const Report report = ParseReport(run.err);
-  const std::string line = ReportLine(2, "0000:0040");
+  const std::string line = ReportLine(2, Place::kOpenPatch);
   EXPECT_TRUE(InAWindowOnTheScreen(report));
   EXPECT_EQ(report.prompted, true);
   EXPECT_EQ(report.waiting, true);
-  EXPECT_TRUE(ConsoleMatches(WithPrompt(EndScreen(line)), run.err));
+  EXPECT_TRUE(ScreenMatches(WithPrompt(EndScreen(line)), run.screen));
   EXPECT_EQ(report.runningAfter, GetParam().runningAfter);
   EXPECT_EQ(report.exitCode, 2);
   EXPECT_EQ(run.exitCode, 2);
@@ -270,7 +264,7 @@ TEST_P(NeverWaits, EndsByItselfWithoutThePrompt) {
     probeOptions.insert(probeOptions.end(), {"--stdin", WindowsPath(inputDir.Path("keys.txt"))});
   }
   const RunResult run =
-      RunProgram(w.ownConsole ? OnOwnConsole(dir, probeOptions) : OnSharedConsole(dir));
+      RunWine(w.ownConsole ? OnOwnConsole(dir, probeOptions) : OnSharedConsole(dir));
   ASSERT_FALSE(run.timedOut);
   EXPECT_NE(run.exitCode, kStillRunning) << "waited";
   EXPECT_EQ(run.exitCode, c.exitCode);
@@ -283,7 +277,7 @@ TEST_P(NeverWaits, EndsByItselfWithoutThePrompt) {
     EXPECT_EQ(report.exitCode, c.exitCode);
   }
   // The screen at the end, prompt or not: the run's alone.
-  EXPECT_TRUE(ConsoleMatches(EndScreen(c.lastLine), run.err));
+  EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine), run.screen));
   EXPECT_EQ(CheckFiles(c, dir, before), "");
 }
 
@@ -405,7 +399,7 @@ struct TracedRun {
     options.wrapper.insert(options.wrapper.begin(), strace.begin(), strace.end());
     ServerTrace server(serverLog);
     serverTraced = server.attached();
-    run = RunProgram(options);
+    run = RunWine(options);
   }
   TempDir logs;
   const std::string clientLog = logs.Path("client.log");
@@ -446,7 +440,7 @@ TEST_P(HelpForm, AnswerOnStandardOutputNothingDrawnNothingOpened) {
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 300);
   EXPECT_EQ(run.out, AnswerText(GetParam().asked, kLineEnd));
-  EXPECT_TRUE(ConsoleMatches(LeftByTheProbe(run.err), run.err));
+  EXPECT_TRUE(ScreenMatches(LeftByTheProbe(run.err), run.screen));
   EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
 
   // The traces hold the run: the server opened the fixer's own image.
@@ -472,7 +466,7 @@ TEST(UnknownWord, TheRunAsWithoutIt) {
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(ConsoleMatches(RunScreen(), run.err));
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen));
   EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
   ASSERT_TRUE(traced.serverTraced);
   const std::vector<std::string> opened = LinesNamingTheFiles(traced.serverLog);
@@ -496,7 +490,7 @@ TEST(OwnConsoleHelp, AnswerThenThePrompt) {
     before.WriteTo(dir);
     RunOptions options = OnOwnConsole(dir);
     options.args = form.args;
-    const RunResult run = RunProgram(options);
+    const RunResult run = RunWine(options);
     ASSERT_FALSE(run.timedOut);
     const Report report = ParseReport(run.err);
     PcScreen want;
@@ -507,7 +501,7 @@ TEST(OwnConsoleHelp, AnswerThenThePrompt) {
     EXPECT_TRUE(InAWindowOnTheScreen(report));
     EXPECT_EQ(report.prompted, true);
     EXPECT_EQ(report.waiting, true);
-    EXPECT_TRUE(ConsoleMatches(WithPrompt(want), run.err));
+    EXPECT_TRUE(ScreenMatches(WithPrompt(want), run.screen));
     EXPECT_EQ(report.exitCode, 0);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");

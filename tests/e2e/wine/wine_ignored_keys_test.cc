@@ -38,7 +38,7 @@ TEST(OwnConsoleWait, ModifiersAndLockKeysAloneLeaveItWaiting) {
   options.wrapper = {"wine", kProbeExe, "--own-console", kPrompt, "--limit", "20", "--press",
                      keys + "x"};
   options.program = WindowsPath(kFixExe);
-  const RunResult run = RunProgram(options);
+  const RunResult run = RunWine(options);
   ASSERT_FALSE(run.timedOut);
   // Without a window on the screen the wait would prove nothing.
   ASSERT_TRUE(Said(run.err, "window 1 visible 1")) << "has wine no display?\n" << run.err;

@@ -107,19 +107,60 @@ void Wine::TearDown() {
   std::filesystem::remove_all(prefix_, ignored);
 }
 
-testing::AssertionResult ConsoleMatches(PcScreen want, const std::string& probeOutput) {
-  ScreenDump got;
-  if (!ParseConsoleDump(probeOutput, got)) {
-    return testing::AssertionFailure() << "no console dump: " << probeOutput.substr(0, 300);
+namespace {
+
+// The rows below `rows` all blank in 07, as a console's unused rows are.
+bool BlankBelow(const ScreenDump& dump, int rows) {
+  for (int row = rows + 1; row <= dump.rows; ++row) {
+    for (int col = 1; col <= dump.cols; ++col) {
+      const DumpCell& cell = dump.At(col, row);
+      if (cell.glyph != U' ' || cell.attr != 0x07) return false;
+    }
   }
-  // Wine sizes its console from standard output: with that redirected it
-  // takes a taller window of its own, whose extra rows the run never reaches.
-  if (got.rows > want.rows && got.cols == want.cols) {
-    want.chars.resize(static_cast<size_t>(got.cols) * got.rows, ' ');
-    want.attrs.resize(want.chars.size(), 0x07);
-    want.rows = got.rows;
+  return true;
+}
+
+}  // namespace
+
+RunResult RunWine(const RunOptions& options) {
+  RunResult run = RunProgram(options);
+  if (options.terminal == Terminal::kNone) return run;
+  ScreenDump dump;
+  if (!ParseConsoleDump(run.err, dump)) {
+    run.screen = ScreenDump();
+    run.log += "no console dump: " + run.err.substr(0, 300);
+    return run;
   }
-  return ScreenMatches(want, got);
+  if (dump.rows > options.rows && dump.cols == options.cols && BlankBelow(dump, options.rows)) {
+    dump = dump.TopLeft(dump.cols, options.rows);
+  }
+  run.screen = dump;
+  return run;
+}
+
+SystemUnderTest WineSystem() {
+  SystemUnderTest system;
+  system.name = "Windows";
+  system.system = System::kWindows;
+  system.run = [](const RunRequest& request) {
+    RunOptions options;
+    if (request.noConsole) {
+      options.wrapper = {"wine"};
+      options.program = kFixExe;
+    } else {
+      options.wrapper = {"wine", kProbeExe};
+      options.program = WindowsPath(kFixExe);
+    }
+    options.dir = request.dir;
+    options.args = request.args;
+    if (request.catchStdout) options.stdoutTo = Stdout::kPipe;
+    if (request.noConsole) options.terminal = Terminal::kNone;
+    return RunWine(options);
+  };
+  // Root opens a file whatever its mode, under wine as elsewhere.
+  system.readOnly = ReadOnlyBy::kImmutable;
+  system.countsBells = false;  // wine sends no bell anywhere
+  return system;
 }
 
 RunOptions UnderWine(const TempDir& dir, bool sendCtrlC, const std::string& startAttr) {

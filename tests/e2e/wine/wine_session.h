@@ -12,6 +12,7 @@
 #include "expected_screen.h"
 #include "magazine_fixture.h"
 #include "pty_session.h"
+#include "system_tests.h"
 
 inline const std::string kFixExe = QUORVA8_WINDOWS_FIX;
 inline const std::string kProbeExe = QUORVA8_WINDOWS_PROBE;
@@ -42,9 +43,17 @@ class Wine : public testing::Environment {
   pid_t xServer_ = -1;
 };
 
-// The console's cells against the PC screen: the glyph, and the attribute
-// byte itself, which the Windows console keeps as the PC did.
-testing::AssertionResult ConsoleMatches(PcScreen want, const std::string& probeOutput);
-
 // The fixer in `dir` under the probe, on a pseudo-terminal.
 RunOptions UnderWine(const TempDir& dir, bool sendCtrlC = false, const std::string& startAttr = "");
+
+// The wine adapter: the options run on the POSIX adapter's terminal, and the
+// console the probe dumped (on standard error) read into the result's
+// screen: the glyph and the attribute byte itself, which the Windows console
+// keeps as the PC did. Wine sizes its console from standard output: with
+// that redirected it takes a taller window of its own, whose extra rows the
+// run never reaches; blank, they are left out of the screen.
+RunResult RunWine(const RunOptions& options);
+
+// The shared tables' Windows under wine: the fixer under the probe, or
+// without any console straight under wine.
+SystemUnderTest WineSystem();

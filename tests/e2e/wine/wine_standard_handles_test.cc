@@ -2,7 +2,8 @@
 // program that starts it with handles of its own choosing and leaves one
 // out. The run holds such a handle on NUL and goes on as ever. Where NUL
 // itself is missing, it ends before it draws or opens anything, with the
-// report at 0000:0004 (on standard output, should that be open), as on the
+// report where the standard handles are held (Place::kStandardHandles; on
+// standard output, should that be open), as on the
 // other systems; with every handle there it never needs NUL.
 #include <unistd.h>
 
@@ -10,9 +11,11 @@
 
 #include "console_dump.h"
 #include "expected_screen.h"
+#include "locations.h"
 #include "magazine_fixture.h"
 #include "pty_session.h"
 #include "run_texts.h"
+#include "screen_compare.h"
 #include "wine_session.h"
 
 namespace {
@@ -33,8 +36,8 @@ struct HandlesCase {
 
 void PrintTo(const HandlesCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string kMissingPatch = ReportLine(2, "0000:0040");
-const std::string kNoNul = ReportLine(2, "0000:0004");
+const std::string kMissingPatch = ReportLine(2, Place::kOpenPatch);
+const std::string kNoNul = ReportLine(2, Place::kStandardHandles);
 
 const HandlesCase kCases[] = {
     {"InputClosed", "in", false, false, 0, "", Screen::kRun},
@@ -81,17 +84,17 @@ TEST_P(StandardHandles, HeldOnNulOrReportedAt0004) {
     probe.insert(probe.end(), kMarkedConsole.begin(), kMarkedConsole.end());
   }
   options.wrapper.insert(options.wrapper.end(), probe.begin(), probe.end());
-  const RunResult run = RunProgram(options);
+  const RunResult run = RunWine(options);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err.substr(0, 300);
   EXPECT_EQ(run.out, c.out);
   if (c.screen == Screen::kNothingDrawn) {
     ScreenDump dumped;
     ASSERT_TRUE(ParseConsoleDump(run.err, dumped)) << run.err.substr(0, 300);
-    EXPECT_TRUE(ConsoleMatches(LeftByTheProbe(dumped.rows), run.err));
+    EXPECT_TRUE(ScreenMatches(LeftByTheProbe(dumped.rows), run.screen));
   } else {
     const std::string line = c.patchMissing ? kMissingPatch : kAllDoneLine;
-    EXPECT_TRUE(ConsoleMatches(EndScreen(line, ReportTo::kElsewhere), run.err));
+    EXPECT_TRUE(ScreenMatches(EndScreen(line, ReportTo::kElsewhere), run.screen));
   }
   const bool patched = c.exitCode == 0;
   EXPECT_EQ(CheckRowsApplied(dir, before, patched ? 4 : 0), "");

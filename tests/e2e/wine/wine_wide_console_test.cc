@@ -9,6 +9,7 @@
 #include "magazine_fixture.h"
 #include "outcomes.h"
 #include "pty_session.h"
+#include "screen_compare.h"
 #include "wine_session.h"
 
 namespace {
@@ -46,12 +47,12 @@ TEST_P(WideConsole, ScreenIsTheLeft80Columns) {
   RunOptions options = UnderWine(dir);
   options.cols = kConsoleCols;
   options.rows = kConsoleRows;
-  const RunResult run = RunProgram(options);
+  const RunResult run = RunWine(options);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, c.exitCode);
   const PcScreen painted =
       EndScreen(c.lastLine, ReportTo::kScreen, {.cols = 80, .rows = kConsoleRows});
-  EXPECT_TRUE(ConsoleMatches(InWiderConsole(painted, kConsoleCols), run.err));
+  EXPECT_TRUE(ScreenMatches(InWiderConsole(painted, kConsoleCols), run.screen));
   EXPECT_EQ(CheckFiles(c, dir, before), "");
 }
 

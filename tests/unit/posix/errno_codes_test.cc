@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc_tables.h"
 #include "magazine_fixture.h"
 #include "platform/posix/errno_codes.h"
 
@@ -101,15 +102,6 @@ TEST(DosCodeFor, GivesTheTablesCode) {
   }
 }
 
-// The README's "Report codes" section: the text from its heading to the next.
-std::string ReportCodesSection() {
-  const std::string readme = ReadFileBytes(QUORVA8_README);
-  const size_t start = readme.find("\n### Report codes\n");
-  if (start == std::string::npos) return "";
-  const size_t end = readme.find("\n#", start + 1);
-  return readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 // Each errno name a document gives, with its code for each transfer; a
 // name without "on a read" or "on a write" after it holds for every
 // transfer the document does not name for it otherwise.
@@ -119,23 +111,14 @@ struct DocumentedCodes {
   int anyOther = -1;  // the code of the row for "any other errno"
 };
 
+// The README's "Report codes": a row a code, the errno names in backticks.
 DocumentedCodes ParseReportCodes(const std::string& section) {
-  static const std::regex kRow(R"(^\| (\d+) \|.*)");
-  static const std::regex kName("`(E[A-Z0-9]+)`([^,;|]*)");
   DocumentedCodes codes;
-  size_t at = 0;
-  while (at < section.size()) {
-    size_t end = section.find('\n', at);
-    if (end == std::string::npos) end = section.size();
-    const std::string line = section.substr(at, end - at);
-    at = end + 1;
-    std::smatch row;
-    if (!std::regex_match(line, row, kRow)) continue;
-    const uint16_t code = static_cast<uint16_t>(std::stoi(row[1]));
-    if (line.find("any other `errno`") != std::string::npos) codes.anyOther = code;
-    for (std::sregex_iterator it(line.begin(), line.end(), kName), done; it != done; ++it) {
-      const std::string name = (*it)[1];
-      const std::string after = (*it)[2];
+  for (const CodeRow& row : CodeRows(section)) {
+    const uint16_t code = static_cast<uint16_t>(row.code);
+    if (row.line.find("any other `errno`") != std::string::npos) codes.anyOther = code;
+    for (const auto& [name, after] : QuotedNames(row.line)) {
+      if (!std::regex_match(name, std::regex("E[A-Z0-9]+"))) continue;
       if (after.rfind(" on a read", 0) == 0) {
         codes.specific[name][Transfer::kRead] = code;
       } else if (after.rfind(" on a write", 0) == 0) {
@@ -222,7 +205,7 @@ void ExpectAgreesWithTheTable(const DocumentedCodes& said, const std::string& do
 }
 
 TEST(DosCodeFor, AgreesWithTheReadme) {
-  const std::string section = ReportCodesSection();
+  const std::string section = MarkdownSection(ReadFileBytes(QUORVA8_README), "### Report codes");
   ASSERT_FALSE(section.empty()) << "no \"### Report codes\" in " << QUORVA8_README;
   ExpectAgreesWithTheTable(ParseReportCodes(section), "the README's table");
 }

@@ -22,6 +22,7 @@
 #include "magazine_fixture.h"
 #include "platform/files.h"
 #include "platform/io_status.h"
+#include "locations.h"
 #include "run_texts.h"
 #include "test_system_calls.h"
 
@@ -354,11 +355,11 @@ struct EndCase {
   size_t written;  // bytes of the block in the target afterwards
 };
 
-const std::string kReportRead100 = ReportLine(100, "0000:0108") + kReportEnd;
-const std::string kReportRead161 = ReportLine(161, "0000:0108") + kReportEnd;
-const std::string kReportWrite101 = ReportLine(101, "0000:0110") + kReportEnd;
-const std::string kReportWrite160 = ReportLine(160, "0000:0110") + kReportEnd;
-const std::string kReportSeek162 = ReportLine(162, "0000:0100") + kReportEnd;
+const std::string kReportRead100 = ReportLine(100, Place::kReadSource) + kReportEnd;
+const std::string kReportRead161 = ReportLine(161, Place::kReadSource) + kReportEnd;
+const std::string kReportWrite101 = ReportLine(101, Place::kWriteTarget) + kReportEnd;
+const std::string kReportWrite160 = ReportLine(160, Place::kWriteTarget) + kReportEnd;
+const std::string kReportSeek162 = ReportLine(162, Place::kSeekTarget) + kReportEnd;
 
 const EndCase kEndCases[] = {
     {"SourceEndsInTheBlock", {}, kSourceStart + 40000, 100, kReportRead100, 0},

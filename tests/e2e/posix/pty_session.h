@@ -1,5 +1,7 @@
-// Runs the real program on a pseudo-terminal and shows what a user would have
-// seen: the terminal's output is fed into libvterm, a real emulator.
+// The POSIX adapter: runs the real program on a pseudo-terminal and shows
+// what a user would have seen (the terminal's output is fed into libvterm,
+// a real emulator), a RunRequest's fault made by strace. The wine and qemu
+// suites run their programs through it too.
 #pragma once
 
 #include <string>
@@ -7,7 +9,10 @@
 #include <vector>
 
 #include "magazine_fixture.h"
+#include "run_result.h"
+#include "screen_compare.h"
 #include "screen_dump.h"
+#include "system_tests.h"
 
 // One cell as libvterm holds it.
 struct TermCell {
@@ -23,6 +28,10 @@ struct TermCell {
 // The cell as the screen dump holds a terminal's: a cell never written or
 // erased shows a blank.
 DumpCell ToDumpCell(const TermCell& cell);
+// Whether a cell read from libvterm shows the PC character and attribute,
+// as CompareScreens holds each cell. An erased cell and a written blank look
+// the same; both must carry the colours.
+bool CellShows(const TermCell& cell, uint8_t ch, uint8_t attr, Colours colours);
 
 enum class Stdout { kTerminal, kPipe };
 enum class Terminal { kPty, kNone };  // kNone: no controlling terminal at all
@@ -69,39 +78,19 @@ struct RunOptions {
   // and brings it to the foreground to go on, as fg would: a process stopped
   // for touching the terminal from the background would stop again.
   bool inBackground = false;
+  // With jobShell: once the screen shows `typeWhenSeen`, the program is
+  // stopped with SIGSTOP instead of being typed to (a stop it cannot catch).
+  bool stopWhenSeen = false;
+  // With jobShell: a stopped program is continued in the background, as bg
+  // does, and the shell waits; should it stop there again, the shell notes
+  // it (stoppedInBackground) and brings it to the foreground, as fg would.
+  bool continueInBackground = false;
   // The user's terminal settings: local flags (termios c_lflag) set and
   // cleared before the run, as stty would (ECHONL; TOSTOP).
   unsigned lflagSet = 0;
   unsigned lflagCleared = 0;
 };
 
-struct RunResult {
-  int exitCode = -1;  // -1 if killed by a signal
-  int signal = 0;
-  bool timedOut = false;
-  std::string out;  // standard output when it is a pipe
-  std::string err;  // standard error
-  ScreenDump screen;  // what the terminal shows at the end (Shows::kTerminal)
-  int bells = 0;
-  bool echoAfter = false;  // the terminal echoes again after the run
-  int bytesToTerminal = 0;
-  std::string received;  // every byte the terminal received
-  // With jobShell: whether the program stopped, whether the terminal echoed
-  // while it was stopped, and the keys still waiting after it ended.
-  // The terminal's local flags (termios c_lflag) when the keys were typed.
-  unsigned lflagWhenTyped = 0;
-  bool stopped = false;
-  bool echoWhileStopped = false;
-  std::string leftTyped;
-  // With jobShell: whether the terminal's settings after the run (every
-  // flag, control character and speed) are those the shell had before it,
-  // and its local flags before and after.
-  bool settingsKept = false;
-  unsigned lflagBefore = 0;
-  unsigned lflagAfter = 0;
-  // The terminal echoed each time its output was read during the run.
-  bool echoThroughout = true;
-};
 
 // What the job shell writes over the screen while the program is stopped,
 // ending with its prompt: enough lines to scroll everything off a 25-row
@@ -133,5 +122,11 @@ struct MagazineRun {
   RunOptions options;
 };
 
-// True when the tests may drop to an unprivileged user (they run as root).
-bool CanDropPrivileges();
+// A request on the terminal: `base` says what the request does not (the
+// terminal's size, a wrapper, another program); the request's fault is
+// made by strace before any wrapper.
+RunResult RunOnTerminal(const RunRequest& request, RunOptions base = {});
+
+// The program under test, or the one `base` names, as a system of the
+// shared tables (system_tests.h).
+SystemUnderTest TerminalSystem(const std::string& name, const RunOptions& base = {});

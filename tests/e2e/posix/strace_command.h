@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "file_faults.h"
+
 // What a call does instead of what it would: "error=EIO", "retval=0",
 // "signal=INT", "delay_exit=1000000". On the `first`-th call (from 1) of
 // `call` (a name, or a class such as "%fstat") on the traced paths, up to the
@@ -34,3 +36,8 @@ struct Strace {
 
 // The words before the program (RunOptions::wrapper).
 std::vector<std::string> StraceCommand(const Strace& strace);
+
+// The injection that makes the fault: the operation's system call on the
+// file (open: openat; size: the fstat after the one inside the open), the
+// error as its errno (`errnoName` instead, for another with the same code).
+Injection InjectionFor(const FileFault& fault, const char* errnoName = nullptr);

@@ -1,5 +1,7 @@
 #include "pty_session.h"
 
+#include "strace_command.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -161,14 +163,31 @@ bool SameSettings(const termios& a, const termios& b) {
   setpgid(child, child);
   if (!options.inBackground) tcsetpgrp(STDIN_FILENO, child);
   int status = 0;
-  bool stopped = false, echoWhileStopped = false;
+  bool stopped = false, echoWhileStopped = false, stoppedInBackground = false;
+  bool continuedInBackground = false;
   for (;;) {
     if (waitpid(child, &status, WUNTRACED) < 0) {
       if (errno == EINTR) continue;
       ChildFail("waitpid");
     }
     if (!WIFSTOPPED(status)) break;
+    if (continuedInBackground) {
+      // Stopped again in the background: a user would have to type fg.
+      stoppedInBackground = true;
+      tcsetpgrp(STDIN_FILENO, child);
+      kill(-child, SIGCONT);
+      continue;
+    }
     stopped = true;
+    if (options.continueInBackground) {
+      // bg: the shell keeps the terminal, the job goes on without it.
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+      termios now;
+      if (tcgetattr(STDIN_FILENO, &now) == 0) echoWhileStopped = (now.c_lflag & ECHO) != 0;
+      continuedInBackground = true;
+      kill(-child, SIGCONT);
+      continue;
+    }
     if (options.inBackground) {
       tcsetpgrp(STDIN_FILENO, child);
       kill(-child, SIGCONT);
@@ -205,7 +224,7 @@ bool SameSettings(const termios& a, const termios& b) {
                              std::to_string(stopped) + " " + std::to_string(echoWhileStopped) +
                              " " + std::to_string(SameSettings(before, after)) + " " +
                              std::to_string(before.c_lflag) + " " + std::to_string(after.c_lflag) +
-                             " " + left;
+                             " " + std::to_string(stoppedInBackground) + " " + left;
   if (write(reportFd, report.data(), report.size()) < 0) ChildFail("report");
   _exit(0);
 }
@@ -260,7 +279,9 @@ TermCell ReadCell(VTerm* vt, int col, int row) {
   return out;
 }
 
-bool CanDropPrivileges() { return geteuid() == 0; }
+bool CellShows(const TermCell& cell, uint8_t ch, uint8_t attr, Colours colours) {
+  return CellShows(ToDumpCell(cell), Shows::kTerminal, ch, attr, colours);
+}
 
 std::string JobShellScribble() {
   std::string text = "\r\n[1]+  Stopped                 quorva8-fix\r\n";
@@ -314,7 +335,7 @@ RunResult RunProgram(const RunOptions& options) {
   int outFd = outPipe[0];
   int errFd = errPipe[0];
   int reportFd = reportPipe[0];
-  bool typedYet = options.typed.empty();
+  bool typedYet = options.typed.empty() && !options.stopWhenSeen;
   bool typedAfterContinue = options.afterContinueTyped.empty();
   std::string seen;  // terminal output, for the trigger
   std::string seenAfterContinue;  // from the end of the job shell's scribble on
@@ -344,7 +365,12 @@ RunResult RunProgram(const RunOptions& options) {
           if (tcgetattr(master, &now) == 0 && !(now.c_lflag & ECHO)) result.echoThroughout = false;
           if (!typedYet) {
             seen.append(buf, static_cast<size_t>(got));
-            if (seen.find(options.typeWhenSeen) != std::string::npos) {
+            if (seen.find(options.typeWhenSeen) != std::string::npos && options.stopWhenSeen) {
+              // The terminal's foreground group is the program's (the job
+              // shell gave it the terminal).
+              const pid_t group = tcgetpgrp(master);
+              typedYet = group > 0 && kill(-group, SIGSTOP) == 0;
+            } else if (seen.find(options.typeWhenSeen) != std::string::npos) {
               if (options.pauseBeforeTyping) usleep(300 * 1000);
               termios now;
               if (tcgetattr(master, &now) == 0) result.lflagWhenTyped = now.c_lflag;
@@ -396,17 +422,19 @@ RunResult RunProgram(const RunOptions& options) {
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (options.jobShell) {
     // The program's own ending, as its shell saw it.
-    constexpr int kFields = 7;
+    constexpr int kFields = 8;
     const size_t at = [&] {
       size_t spaces = 0, i = 0;
       for (; i < report.size() && spaces < kFields; ++i) spaces += report[i] == ' ';
       return i;
     }();
-    int stopped = 0, echo = 0, kept = 0;
-    if (std::sscanf(report.c_str(), "%d %d %d %d %d %u %u", &result.exitCode, &result.signal,
-                    &stopped, &echo, &kept, &result.lflagBefore, &result.lflagAfter) != kFields) {
+    int stopped = 0, echo = 0, kept = 0, again = 0;
+    if (std::sscanf(report.c_str(), "%d %d %d %d %d %u %u %d", &result.exitCode, &result.signal,
+                    &stopped, &echo, &kept, &result.lflagBefore, &result.lflagAfter,
+                    &again) != kFields) {
       result.exitCode = -1;
     }
+    result.stoppedInBackground = again != 0;
     result.stopped = stopped != 0;
     result.echoWhileStopped = echo != 0;
     result.settingsKept = kept != 0;
@@ -415,4 +443,33 @@ RunResult RunProgram(const RunOptions& options) {
   result.screen = ReadScreen(vt, options.cols, options.rows);
   vterm_free(vt);
   return result;
+}
+
+RunResult RunOnTerminal(const RunRequest& request, RunOptions base) {
+  RunOptions options = std::move(base);
+  options.dir = request.dir;
+  options.args.insert(options.args.end(), request.args.begin(), request.args.end());
+  if (request.catchStdout) options.stdoutTo = Stdout::kPipe;
+  if (request.noConsole) options.terminal = Terminal::kNone;
+  options.asNobody = options.asNobody || request.asNobody;
+  if (request.fault) {
+    const std::vector<std::string> strace =
+        StraceCommand({.paths = {request.fault->file}, .inject = {InjectionFor(*request.fault)}});
+    options.wrapper.insert(options.wrapper.begin(), strace.begin(), strace.end());
+  }
+  return RunProgram(options);
+}
+
+SystemUnderTest TerminalSystem(const std::string& name, const RunOptions& base) {
+  SystemUnderTest system;
+  system.name = name;
+  system.system = System::kPosix;
+  system.run = [base](const RunRequest& request) { return RunOnTerminal(request, base); };
+  system.check = [](const RunResult& run) -> std::string {
+    std::string wrong;
+    if (!run.err.empty()) wrong += "standard error: " + run.err + "\n";
+    if (run.bytesToTerminal > 0 && !run.echoAfter) wrong += "terminal settings not restored\n";
+    return wrong;
+  };
+  return system;
 }

@@ -1,0 +1,89 @@
+// The one request of a run and the one result, for every system: each
+// system's runner (an adapter in that system's test folder) turns a request
+// into its own mechanism and what the system did back into a RunResult.
+// What only one system can tell lives in a part named after it, filled by
+// that system's adapter alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_faults.h"
+#include "screen_dump.h"
+
+// A run in a magazine directory, as every system can be asked for one.
+struct RunRequest {
+  std::string dir;
+  std::vector<std::string> args;  // the program's words
+  // Standard output caught (a pipe, a file) rather than shown: the report
+  // then is not on the screen.
+  bool catchStdout = false;
+  // No console or terminal at all: the screen's rows go to standard error.
+  bool noConsole = false;
+  // As root, run as a user who is not (a read-only file is then refused).
+  bool asNobody = false;
+  std::optional<FileFault> fault;  // the one file fault of the run
+};
+
+// The terminal, as only the pseudo-terminal runner sees it (POSIX, and the
+// programs it runs under wine or qemu-user). Its fields stand in RunResult
+// itself, where the POSIX suites have always read them.
+struct TerminalDetails {
+  bool echoAfter = false;  // the terminal echoes again after the run
+  int bytesToTerminal = 0;
+  std::string received;  // every byte the terminal received
+  // The terminal's local flags (termios c_lflag) when the keys were typed.
+  unsigned lflagWhenTyped = 0;
+  // With the job shell: whether the program stopped, whether the terminal
+  // echoed while it was stopped, and the keys still waiting after it ended.
+  bool stopped = false;
+  bool echoWhileStopped = false;
+  std::string leftTyped;
+  // With the job shell: whether the terminal's settings after the run (every
+  // flag, control character and speed) are those the shell had before it,
+  // and its local flags before and after.
+  bool settingsKept = false;
+  unsigned lflagBefore = 0;
+  unsigned lflagAfter = 0;
+  // With the job shell continuing a stopped run in the background: the run
+  // stopped again there (for touching the terminal from the background).
+  bool stoppedInBackground = false;
+  // The terminal echoed each time its output was read during the run.
+  bool echoThroughout = true;
+};
+
+// What DOSRUN.COM dumped after the run, besides the screen, the exit code
+// and the bells.
+struct DosDetails {
+  bool dumped = false;     // DOSRUN's dump was there and complete
+  bool ran = false;        // 4B00h started the child
+  int exitType = -1;       // 4Dh: AH (0 a normal end, 1 Ctrl-C, 2 critical error)
+  bool exitCall = false;   // the child ended through a DOS terminate call
+  bool injected = false;   // the chosen call came and got its fault
+  bool noCtrlCHandler = false;  // int 23h was not raised: the child had no handler
+  int ctrlCReturn = 0;     // 0 not raised or never returned, 1 IRET, 2 RETF with carry
+  int criticalAnswer = -1; // what the child's int 24h answered, -1 if not called
+  int keysLeft = 0;        // keys still typed ahead after the run
+  int opens = -1;          // the child's calls that open or create a file
+  // number -> {before the child, at its terminate call, after it ended}
+  std::map<int, std::array<uint32_t, 3>> vectors;
+  int mode = -1;           // the video mode after the run
+};
+
+struct RunResult : TerminalDetails {
+  bool timedOut = false;
+  int exitCode = -1;  // -1 if killed by a signal or never ended
+  int signal = 0;
+  std::string out;  // standard output, where it was caught
+  std::string err;  // standard error (under wine: the console probe's output)
+  // What the system shows at the end, in the one dump form. Under wine the
+  // console's cells; in DOS video memory's bytes; on a terminal libvterm's.
+  ScreenDump screen;
+  int bells = 0;
+  std::string log;  // what the system said besides, for a failure's message
+  DosDetails dos;
+};

@@ -1,0 +1,149 @@
+#include "system_tests.h"
+
+#include <unistd.h>
+
+#include "expected_screen.h"
+#include "magazine_fixture.h"
+#include "platform/hosted/cp437.h"
+#include "run_texts.h"
+
+std::string SystemOutcomeName(
+    const testing::TestParamInfo<std::tuple<SystemUnderTest, Outcome>>& info) {
+  return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+}
+
+std::string SystemTestName(const testing::TestParamInfo<SystemUnderTest>& info) {
+  return info.param.name;
+}
+
+RunRequest RequestIn(const SystemUnderTest& system, const std::string& dir) {
+  RunRequest request;
+  request.dir = dir;
+  request.catchStdout = system.catchesStdout;
+  return request;
+}
+
+namespace {
+
+// What standard output holds after a run whose row 9 (or 10) holds `report`.
+std::string OutputOf(const std::string& report) { return report.empty() ? "" : report + kReportEnd; }
+
+std::string ReportOf(const std::string& lastLine) { return IsReportLine(lastLine) ? lastLine : ""; }
+
+}  // namespace
+
+TEST_P(SystemOutcome, ScreenFilesAndExitCode) {
+  const auto& [system, row] = GetParam();
+  if (const char* why = row.NotHeldOn(system.system)) {
+    GTEST_SKIP() << "not on " << SystemName(system.system) << ": " << why;
+  }
+  const Outcome c = row.On(system.system);
+  const PreparedRun prepared(c, system.readOnly);
+  ASSERT_EQ(prepared.readOnlyFault, "");
+  RunRequest request = RequestIn(system, prepared.dir.path);
+  // Root opens a read-only file all the same: such a run drops to nobody.
+  request.asNobody = prepared.asNobody;
+  const RunResult run = system.run(request);
+
+  ASSERT_FALSE(run.timedOut) << run.log;
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err << run.log;
+  if (system.countsBells) {
+    EXPECT_EQ(run.bells, c.bells);
+  }
+  // A report shown on the screen is written where the cursor stood, and its
+  // line end leaves the cursor one row lower.
+  const ReportTo to = system.catchesStdout ? ReportTo::kElsewhere : ReportTo::kScreen;
+  EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine, to), run.screen, system.colours));
+  if (system.catchesStdout) {
+    EXPECT_EQ(run.out, OutputOf(ReportOf(c.lastLine)));
+  }
+  EXPECT_EQ(system.check(run), "");
+  EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
+}
+
+TEST_P(SystemRun, SecondRunLeavesTheSameBytes) {
+  const SystemUnderTest& system = GetParam();
+  TempDir dir;
+  const Magazine before;
+  before.WriteTo(dir);
+  const RunResult first = system.run(RequestIn(system, dir.path));
+  ASSERT_EQ(first.exitCode, 0) << first.log;
+  ASSERT_EQ(CheckRowsApplied(dir, before, 4), "");
+  const std::string info = ReadFileBytes(dir.Path(kInfo));
+  const std::string program = ReadFileBytes(dir.Path(kProgram));
+  const RunResult again = system.run(RequestIn(system, dir.path));
+  EXPECT_EQ(again.exitCode, 0) << again.log;
+  EXPECT_TRUE(ScreenMatches(RunScreen(), again.screen, system.colours));
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
+  EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
+  EXPECT_EQ(system.check(again), "");
+}
+
+// Standard output carries the report and nothing else; the screen is drawn
+// all the same, where the console is.
+TEST_P(SystemRun, RedirectedStdoutHoldsOnlyTheReport) {
+  const SystemUnderTest& system = GetParam();
+  for (const char* outcome : {"AllPresent", "MissingPatch"}) {
+    SCOPED_TRACE(outcome);
+    const Outcome c = OutcomeNamed(outcome);
+    const PreparedRun prepared(c, system.readOnly);
+    RunRequest request = RequestIn(system, prepared.dir.path);
+    request.catchStdout = true;
+    const RunResult run = system.run(request);
+    ASSERT_FALSE(run.timedOut) << run.log;
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, OutputOf(ReportOf(c.lastLine)));
+    EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine, ReportTo::kElsewhere), run.screen,
+                              system.colours));
+    EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
+  }
+}
+
+// A disk that fills up while the first block is written.
+TEST_P(SystemFullDisk, FullDiskIsAWriteErrorNotASuccess) {
+  const SystemUnderTest& system = GetParam();
+  SmallDisk disk(980 * 1024);
+  // Only root can mount one; as root, not managing to is a failure.
+  if (!disk.mounted && geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small file system";
+  ASSERT_TRUE(disk.mounted) << "cannot mount a small tmpfs";
+  Magazine before;
+  PrepareFullDisk(disk, before);
+  const RunResult run = system.run(RequestIn(system, disk.dir.path));
+  EXPECT_EQ(run.exitCode, 101) << run.log;
+  const ReportTo to = system.catchesStdout ? ReportTo::kElsewhere : ReportTo::kScreen;
+  EXPECT_TRUE(ScreenMatches(EndScreen(kDiskFullLine, to), run.screen, system.colours));
+  EXPECT_EQ(CheckFullDisk(disk, before), "");
+}
+
+// Without any console (cron, CI) the whole job is still done and the
+// screen's rows go to standard error as plain lines: the banner's row from
+// column 1 (the title starts at column 9), the rule, the notice, the
+// closing line, each row once and without its trailing blanks.
+TEST_P(SystemWithoutConsole, WritesPlainLinesToStderr) {
+  const SystemUnderTest& system = GetParam();
+  TempDir dir;
+  const Magazine before;
+  before.WriteTo(dir);
+  RunRequest request = RequestIn(system, dir.path);
+  request.catchStdout = true;
+  request.noConsole = true;
+  const RunResult run = system.run(request);
+  EXPECT_EQ(run.exitCode, 0) << run.log;
+  EXPECT_EQ(run.out, "");
+  const auto utf8 = [](const std::string& cp437) {
+    std::string text;
+    for (const char c : cp437) AppendCp437Utf8(text, static_cast<uint8_t>(c));
+    return text;
+  };
+  const std::string& end = system.plainLineEnd;
+  EXPECT_EQ(run.err, std::string(8, ' ') + utf8(kFramedTitle) + end +
+                         utf8(std::string(kRuleLength, kRuleCharacter)) + end + end +
+                         kNoticeFirst + end + kNoticeSecond + end + end + kGreeting + end + end +
+                         kAllDoneLine + end + end);
+  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemOutcome);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemRun);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemFullDisk);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemWithoutConsole);

@@ -1,0 +1,52 @@
+// The behaviours every system must show alike, as tables with the system's
+// runner as the parameter: system_tests.cc holds the tests, and each
+// system's end-to-end binary links it and instantiates the tables it can
+// run with its own SystemUnderTest.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "file_faults.h"
+#include "outcomes.h"
+#include "run_result.h"
+#include "screen_compare.h"
+
+struct SystemUnderTest {
+  std::string name;
+  System system;  // whose rules: what it can hold, what a fault gives
+  std::function<RunResult(const RunRequest&)> run;
+  ReadOnlyBy readOnly = ReadOnlyBy::kUnprivilegedRun;
+  // How its suite runs the fixer: standard output caught (DOSRUN's OUT.TXT),
+  // or shown where the screen is.
+  bool catchesStdout = false;
+  bool countsBells = true;  // the bell can be heard there
+  Colours colours = Colours::kIndexed;
+  // The line end of the plain lines on standard error without a console.
+  std::string plainLineEnd = "\n";
+  // What every run there must show besides: "" when it does.
+  std::function<std::string(const RunResult&)> check = [](const RunResult&) { return ""; };
+};
+
+inline void PrintTo(const SystemUnderTest& s, std::ostream* os) { *os << s.name; }
+
+// Every outcome of the outcome table (outcomes.h) on one system.
+class SystemOutcome : public testing::TestWithParam<std::tuple<SystemUnderTest, Outcome>> {};
+// Runs any system can make: a second run, standard output caught.
+class SystemRun : public testing::TestWithParam<SystemUnderTest> {};
+// A disk that really fills up (a small tmpfs): where a host directory is
+// the system's disk.
+class SystemFullDisk : public testing::TestWithParam<SystemUnderTest> {};
+// No console at all: the screen's rows as plain lines on standard error.
+class SystemWithoutConsole : public testing::TestWithParam<SystemUnderTest> {};
+
+std::string SystemOutcomeName(
+    const testing::TestParamInfo<std::tuple<SystemUnderTest, Outcome>>& info);
+std::string SystemTestName(const testing::TestParamInfo<SystemUnderTest>& info);
+
+// The request of a run in `dir` as the system's suite makes it.
+RunRequest RequestIn(const SystemUnderTest& system, const std::string& dir);

@@ -1,0 +1,128 @@
+#include "in_process_run.h"
+
+#include <stdexcept>
+
+#include "fixer/command_line.h"
+#include "fixer/run_fixer.h"
+#include "platform/console.h"
+#include "platform/console_backend.h"
+#include "platform/io_status.h"
+#include "platform/process.h"
+#include "platform/run_end.h"
+
+namespace {
+
+// How the process ended: thrown by ProcessExit, caught by the adapter.
+struct ProcessEnded {
+  uint8_t code;
+};
+
+InProcessOptions Options;
+std::string Output;
+int Presents = 0;
+int Bells = 0;
+
+ScreenDump DumpOf(const TextScreen& screen) {
+  ScreenDump dump;
+  dump.shows = Shows::kBytes;
+  dump.cols = screen.cols;
+  dump.rows = screen.rows;
+  dump.cursorCol = screen.cursorCol;
+  dump.cursorRow = screen.cursorRow;
+  for (int row = 1; row <= screen.rows; ++row) {
+    for (int col = 1; col <= screen.cols; ++col) {
+      DumpCell cell;
+      cell.ch = screen.At(col, row).ch;
+      cell.attr = screen.At(col, row).attr;
+      dump.cells.push_back(cell);
+    }
+  }
+  return dump;
+}
+
+}  // namespace
+
+// --- the console's backend: a screen nobody sees, Ctrl-C at a statement ----
+
+void BackendStart(TextScreen& screen) {
+  screen.Reset(Options.console.cols, Options.console.rows, Options.console.attr);
+}
+
+void BackendPresent(TextScreen& screen) {
+  ++Presents;
+  Bells += static_cast<int>(screen.TakeEvents().bells);
+}
+
+bool BackendTakeBreak() { return Options.breakAt > 0 && Presents == Options.breakAt; }
+
+void BackendDiscardTypeAhead() {}
+
+void BackendEnd(TextScreen& screen) { Bells += static_cast<int>(screen.TakeEvents().bells); }
+
+// --- the process: standard output caught, the exit thrown -----------------
+
+void ProcessStart() {}
+
+CommandLine ProcessCommandLine(int argc, char** argv) {
+  return argc < 1 ? CommandLine{} : CommandLine{argc - 1, argv + 1};
+}
+
+void WriteStandardOutput(const char* text, uint16_t length) { Output.append(text, length); }
+
+const Text kStandardLineEnd = "\n";
+
+void ProcessExit(uint8_t code) { throw ProcessEnded{code}; }
+
+// ---------------------------------------------------------------------------
+
+RunResult RunInProcess(System system, const RunRequest& request, const InProcessOptions& options,
+                       ScriptedFiles* files) {
+  ScriptedFiles own;
+  ScriptedFiles& fs = files ? *files : own;
+  fs.system = system;
+  // Without a directory the files given are the run's, as they stand.
+  if (!request.dir.empty()) fs.LoadFrom(request.dir);
+  if (request.fault) fs.faults.push_back(*request.fault);
+  if (options.script) options.script(fs);
+  UseScriptedFiles(&fs);
+  Options = options;
+  Output.clear();
+  Presents = 0;
+  Bells = 0;
+  TakeIoStatus();  // what a run before this one left
+
+  RunResult result;
+  try {
+    ConsoleStart();
+    RunFixer();
+    EndRun(0);
+  } catch (const ProcessEnded& end) {
+    result.exitCode = end.code;
+  }
+  fs.EndOfRun();
+  UseScriptedFiles(nullptr);
+  if (!request.dir.empty()) fs.SaveTo(request.dir);
+  result.out = Output;
+  result.bells = Bells;
+  result.screen = DumpOf(ConsoleScreen());
+  return result;
+}
+
+std::string AnswerInProcess(const std::vector<std::string>& words, int* request) {
+  std::vector<const char*> line;
+  for (const std::string& w : words) line.push_back(w.c_str());
+  const Request asked = RequestOf(CommandLine{static_cast<int>(line.size()), line.data()});
+  *request = static_cast<int>(asked);
+  Output.clear();
+  AnswerRequest(asked);
+  return Output;
+}
+
+SystemUnderTest InProcessSystem(System system) {
+  SystemUnderTest s;
+  s.name = std::string("InMemory") + SystemName(system);
+  s.system = system;
+  s.run = [system](const RunRequest& request) { return RunInProcess(system, request); };
+  s.catchesStdout = true;  // the report is caught, never drawn
+  return s;
+}
