@@ -1,13 +1,11 @@
 // What a run's screen and files under wine do not show by themselves: that a
 // target is on stable storage before "All Done !", and that the console is
 // drawn where its window is when that window is not at the buffer's top.
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -128,35 +126,22 @@ class ScrolledWindow : public testing::TestWithParam<Outcome> {};
 
 TEST_P(ScrolledWindow, RunIsDrawnInTheWindow) {
   const Outcome& c = GetParam();
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  if (c.setup) c.setup(dir, before);
-  RunOptions options = UnderWine(dir);
+  const PreparedRun prepared(c, ReadOnlyBy::kImmutable);
+  RunOptions options = UnderWine(prepared.dir);
   options.wrapper.insert(options.wrapper.end(), {"--scrolled", "30"});
   const RunResult run = RunWine(options);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, c.exitCode);
   EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine), run.screen));
   EXPECT_EQ(ChangedMarkedCells(run.err), 0);
-  EXPECT_EQ(CheckFiles(c, dir, before), "");
+  EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
 }
 
 // "All Done !"; the bell and the wrong directory; a report before and one
 // after the patching.
-std::vector<Outcome> ScrolledOutcomes() {
-  const std::vector<Outcome> all = AllOutcomes();
-  std::vector<Outcome> chosen;
-  for (const char* name : {"AllPresent", "MissingInfo", "MissingPatch", "MissingProgram"}) {
-    const auto it =
-        std::find_if(all.begin(), all.end(), [&](const Outcome& o) { return o.name == name; });
-    if (it == all.end()) throw std::logic_error(std::string("no outcome ") + name);
-    chosen.push_back(*it);
-  }
-  return chosen;
-}
-
-INSTANTIATE_TEST_SUITE_P(Windows, ScrolledWindow, testing::ValuesIn(ScrolledOutcomes()),
+INSTANTIATE_TEST_SUITE_P(Windows, ScrolledWindow,
+                         testing::Values(OutcomeNamed("AllPresent"), OutcomeNamed("MissingInfo"),
+                                         OutcomeNamed("MissingPatch"), OutcomeNamed("MissingProgram")),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -40,11 +40,8 @@ class WideConsole : public testing::TestWithParam<Outcome> {};
 
 TEST_P(WideConsole, ScreenIsTheLeft80Columns) {
   const Outcome& c = GetParam();
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  if (c.setup) c.setup(dir, before);
-  RunOptions options = UnderWine(dir);
+  const PreparedRun prepared(c, ReadOnlyBy::kImmutable);
+  RunOptions options = UnderWine(prepared.dir);
   options.cols = kConsoleCols;
   options.rows = kConsoleRows;
   const RunResult run = RunWine(options);
@@ -53,23 +50,14 @@ TEST_P(WideConsole, ScreenIsTheLeft80Columns) {
   const PcScreen painted =
       EndScreen(c.lastLine, ReportTo::kScreen, {.cols = 80, .rows = kConsoleRows});
   EXPECT_TRUE(ScreenMatches(InWiderConsole(painted, kConsoleCols), run.screen));
-  EXPECT_EQ(CheckFiles(c, dir, before), "");
-}
-
-std::vector<Outcome> Named(const std::vector<std::string>& names) {
-  std::vector<Outcome> chosen;
-  for (const Outcome& o : AllOutcomes()) {
-    for (const std::string& name : names) {
-      if (o.name == name) chosen.push_back(o);
-    }
-  }
-  return chosen;
+  EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
 }
 
 // "All Done !", the wrong directory after the bell, and a report that the
 // console writes where the cursor stands.
 INSTANTIATE_TEST_SUITE_P(Windows, WideConsole,
-                         testing::ValuesIn(Named({"AllPresent", "MissingInfo", "MissingPatch"})),
+                         testing::Values(OutcomeNamed("AllPresent"), OutcomeNamed("MissingInfo"),
+                                         OutcomeNamed("MissingPatch")),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
