@@ -124,6 +124,90 @@ TEST(Web, CopiesWaitForAllThreeAndComeOnlyAfterAllDone) {
   EXPECT_NE(failed.web.status.find("No patched copy is offered"), std::string::npos) << failed.web.status;
 }
 
+// --- a folder where the browser gives no handle -------------------------------
+
+// The magazine in a folder as readers keep one: its three files at the top,
+// or in a folder of it beside other files, names in any case; perhaps
+// without FIXING.DAT.
+struct FolderShape {
+  const char* name;
+  const char* inside;  // the magazine's folder in the one given: "" or "NAME/"
+  bool lowerCase;
+  bool withPatch;
+};
+
+const FolderShape kFolders[] = {
+    {"AtTheTop", "", false, true},
+    {"InAFolderInLowerCase", "Issue8/", true, true},
+    {"WithoutThePatch", "Issue8/", false, false},
+};
+
+// The folder "Magazine" in `dir` in that shape; the names of the three in it.
+std::vector<std::string> MakeFolder(const TempDir& dir, const FolderShape& shape, const Magazine& m) {
+  const std::string top = dir.Path("Magazine");
+  Shell("mkdir -p '" + top + "/EXTRAS' '" + top + "/" + shape.inside + "'");
+  WriteFileBytes(top + "/README.TXT", "Issue 8\r\n");
+  WriteFileBytes(top + "/EXTRAS/NOTES.TXT", std::string(5000, 'n'));
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : {std::pair{kInfo, &m.info}, {kProgram, &m.program}, {kPatch, &m.patch}}) {
+    if (name == kPatch && !shape.withPatch) continue;
+    std::string as = name;
+    if (shape.lowerCase) std::transform(as.begin(), as.end(), as.begin(), [](char c) { return std::tolower(c); });
+    WriteFileBytes(top + "/" + shape.inside + as, *bytes);
+    names.push_back(as);
+  }
+  return names;
+}
+
+// How a folder reaches the page without a handle to write through: dropped
+// for real (Chromium's drag events, the page's getAsFileSystemHandle
+// hidden, as Firefox and Safari have none), given to the page's drop as a
+// made entry, or chosen in the folder input a browser without a folder
+// picker shows.
+const char* const kFolderVias[] = {"folder", "made-folder", "folder-input"};
+
+// The magazine's folder dropped or chosen where the browser cannot write
+// into it: its entries read for the three files, found as DOS finds names
+// in the folder of it that holds DIR8.DAT, and the run on copies of them,
+// the patched two offered after "All Done !" under the reader's names, the
+// reader's files as they were. Without FIXING.DAT nothing runs, and the
+// page names it.
+TEST(Web, FolderWithoutAHandleIsPatchedAsCopies) {
+  for (const char* via : kFolderVias) {
+    for (const FolderShape& shape : kFolders) {
+      SCOPED_TRACE(std::string(via) + ", " + shape.name);
+      TempDir dir;
+      Magazine before;
+      const std::vector<std::string> names = MakeFolder(dir, shape, before);
+      const std::string inside = dir.Path("Magazine/") + shape.inside;
+      TempDir downloads;
+      const RunResult run = Choose(Chromium(), {{dir.Path("Magazine")}}, via, downloads.path);
+      ASSERT_TRUE(Clean(run, Chromium().Origin()));
+      const std::string where = std::string("“Magazine") + (*shape.inside ? "/Issue8" : "") + "”";
+      if (!shape.withPatch) {
+        EXPECT_EQ(run.exitCode, -1) << "a run without FIXING.DAT";
+        EXPECT_NE(run.web.status.find("Found in " + where + ": DIR8.DAT and QUORVA8.EXE. FIXING.DAT is missing"),
+                  std::string::npos) << run.web.status;
+        EXPECT_TRUE(run.web.downloads.empty()) << run.log;
+        continue;
+      }
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
+      EXPECT_NE(run.web.status.find("copies of them from " + where), std::string::npos) << run.web.status;
+      EXPECT_NE(run.web.status.find("put them in " + where + " in place of the old ones"), std::string::npos)
+          << run.web.status;
+      const auto saved = Saved(run);
+      ASSERT_EQ(run.web.downloads.size(), 2u) << run.log;
+      ASSERT_EQ(saved.count(names[0]), 1u) << run.log;
+      ASSERT_EQ(saved.count(names[1]), 1u) << run.log;
+      EXPECT_TRUE(ReadFileBytes(saved.at(names[0])) == Patched(before.info, kInfo, before.patch));
+      EXPECT_TRUE(ReadFileBytes(saved.at(names[1])) == Patched(before.program, kProgram, before.patch));
+      EXPECT_TRUE(ReadFileBytes(inside + names[0]) == before.info);
+      EXPECT_TRUE(ReadFileBytes(inside + names[1]) == before.program);
+    }
+  }
+}
+
 // --- the magazine's .zip ------------------------------------------------------
 
 // Archives in the shapes readers meet, made with zip(1): the magazine's
@@ -377,9 +461,11 @@ TEST(WebPage, NoAccessibilityViolation) {
 // --- Firefox and WebKit --------------------------------------------------------
 
 // What a reader of Firefox or Safari does (neither has a folder picker): the
-// sample, the three files as copies to save, the .zip for a fixed one, the
-// screen read back and the files compared byte for byte; in Firefox also a
-// directory of its origin-private file system, as a picked folder would be.
+// sample, the three files as copies to save, the .zip for a fixed one, a
+// folder dropped (its entries given to the page's drop: no driver of these
+// engines can drop a folder), the screen read back and the files compared
+// byte for byte; in Firefox also a directory of its origin-private file
+// system, as a picked folder would be.
 void ReadersWaysIn(BrowserDriver& browser, bool opfs) {
   ASSERT_EQ(browser.StartError(), "");
   const RunResult sample = browser.Send("{\"op\": \"sample\"}");
@@ -412,6 +498,20 @@ void ReadersWaysIn(BrowserDriver& browser, bool opfs) {
                             {Patched(before.info, kInfo, before.patch), Patched(before.program, kProgram, before.patch)}),
             "");
 
+  // A folder dropped: read from its entries, as these browsers give it.
+  TempDir folderDir;
+  Magazine inDrop;
+  const std::vector<std::string> names = MakeFolder(folderDir, kFolders[1], inDrop);
+  TempDir fromFolder;
+  const RunResult dropped = Choose(browser, {{folderDir.Path("Magazine")}}, "made-folder", fromFolder.path);
+  ASSERT_TRUE(Clean(dropped, browser.Origin()));
+  EXPECT_EQ(dropped.exitCode, 0);
+  EXPECT_TRUE(ScreenMatches(RunScreen(), dropped.screen, Colours::kPcRgb));
+  const auto droppedSaved = Saved(dropped);
+  ASSERT_EQ(droppedSaved.size(), 2u) << dropped.log;
+  EXPECT_TRUE(ReadFileBytes(droppedSaved.at(names[0])) == Patched(inDrop.info, kInfo, inDrop.patch));
+  EXPECT_TRUE(ReadFileBytes(droppedSaved.at(names[1])) == Patched(inDrop.program, kProgram, inDrop.patch));
+
   if (!opfs) return;
   TempDir folder;
   Magazine inFolder;
@@ -423,13 +523,13 @@ void ReadersWaysIn(BrowserDriver& browser, bool opfs) {
   EXPECT_EQ(CheckRowsApplied(folder, inFolder, 4), "");
 }
 
-TEST(WebFirefox, SampleCopiesZipAndFolder) {
+TEST(WebFirefox, SampleCopiesZipDroppedFolderAndFolder) {
   BrowserDriver firefox(QUORVA8_WEB_DIR, "firefox");
   ReadersWaysIn(firefox, true);
 }
 
 // WebKitGTK has no origin-private file system: no folder at all there.
-TEST(WebWebKit, SampleCopiesAndZip) {
+TEST(WebWebKit, SampleCopiesZipAndDroppedFolder) {
   BrowserDriver webkit(QUORVA8_WEB_DIR, "webkit");
   ReadersWaysIn(webkit, false);
 }
