@@ -460,6 +460,19 @@ TEST(WebPage, NoAccessibilityViolation) {
 
 // --- Firefox and WebKit --------------------------------------------------------
 
+// A magazine's directory run on in `browser`'s page, as a picked folder is:
+// patched in place.
+void ExpectPatchedInPlace(BrowserDriver& browser) {
+  TempDir dir;
+  Magazine before;
+  before.WriteTo(dir);
+  const RunResult run = RunPage(browser, {.request = {.dir = dir.path}});
+  ASSERT_TRUE(Clean(run, browser.Origin()));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
+  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+}
+
 // What a reader of Firefox or Safari does (neither has a folder picker): the
 // sample, the three files as copies to save, the .zip for a fixed one, a
 // folder dropped (its entries given to the page's drop: no driver of these
@@ -512,15 +525,7 @@ void ReadersWaysIn(BrowserDriver& browser, bool opfs) {
   EXPECT_TRUE(ReadFileBytes(droppedSaved.at(names[0])) == Patched(inDrop.info, kInfo, inDrop.patch));
   EXPECT_TRUE(ReadFileBytes(droppedSaved.at(names[1])) == Patched(inDrop.program, kProgram, inDrop.patch));
 
-  if (!opfs) return;
-  TempDir folder;
-  Magazine inFolder;
-  inFolder.WriteTo(folder);
-  const RunResult run = RunPage(browser, {.request = {.dir = folder.path}});
-  ASSERT_TRUE(Clean(run, browser.Origin()));
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
-  EXPECT_EQ(CheckRowsApplied(folder, inFolder, 4), "");
+  if (opfs) ExpectPatchedInPlace(browser);
 }
 
 TEST(WebFirefox, SampleCopiesZipDroppedFolderAndFolder) {
@@ -545,14 +550,7 @@ TEST(Web, ReleasedZipWorksFromAStaticServer) {
   ASSERT_TRUE(std::filesystem::exists(unpacked.Path("index.html")));
   BrowserDriver released(unpacked.path);
   ASSERT_EQ(released.StartError(), "");
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  const RunResult run = RunPage(released, {.request = {.dir = dir.path}});
-  ASSERT_TRUE(Clean(run, released.Origin()));
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
-  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+  ExpectPatchedInPlace(released);
 }
 
 }  // namespace
