@@ -6,12 +6,9 @@
 // Ctrl-Break while it runs, and what the run did to its files.
 //
 // #screen fires "statement-end" (detail: the statement's number) after each
-// write statement, before the page takes in keys; once the run has ended and
-// the page has said what it did (markEnded), it carries data-exit-code and,
-// after a report, data-report. The rows a run changes are put in #screen
-// whenever the run waits (a turn of the event loop, a file call) and at its
-// end: a browser paints nothing while the run goes on, so the reader sees
-// every frame there is to see.
+// write statement has been drawn, before the page takes in keys; once the
+// run has ended and the page has said what it did (markEnded), it carries
+// data-exit-code and, after a report, data-report.
 
 // The event loop given back, key events let in, and the run going on next:
 // the scheduler's yield where the browser has one, which comes back before
@@ -73,16 +70,8 @@ class FixerRun {
     let statements = 0;
     let turn = performance.now();
     return new Promise((resolve) => {
-      // The rows changed since the screen was last drawn: row -> [glyphs,
-      // attributes], copied out of the program's memory.
-      const changed = new Map();
-      const draw = () => {
-        for (const [row, [glyphs, attrs]] of changed) this.view.showRow(row, glyphs, attrs);
-        changed.clear();
-      };
       const stopped = (why) => {
         if (!this.running) return;
-        draw();
         this.running = false;
         resolve({stopped: String(why), files});
       };
@@ -94,18 +83,10 @@ class FixerRun {
             .catch(stopped);
         return {};
       };
-      // A call that waits: the screen drawn first, as the browser may paint.
-      const waits = (call) => (...args) => {
-        draw();
-        return call(...args);
-      };
       // Every call of page_host.h, by its name there without "web_".
       const host = {
-        consoleStart: (cols, rows, attr) => {
-          changed.clear();
-          this.view.reset(cols, rows, attr);
-        },
-        showRow: (row, glyphs, attrs) => changed.set(row, [glyphs.slice(), attrs.slice()]),
+        consoleStart: (cols, rows, attr) => this.view.reset(cols, rows, attr),
+        showRow: (row, glyphs, attrs) => this.view.showRow(row, glyphs, attrs),
         showCursor: (col, row, attr, bells) => {
           this.view.showCursor(col, row, attr);
           this.view.ring(bells);
@@ -114,26 +95,25 @@ class FixerRun {
           this.screen.dispatchEvent(new CustomEvent('statement-end', {detail: ++statements}));
           return performance.now() - turn >= kRunSliceMs;
         },
-        giveTurn: waits(() => kNextTask().then(() => {
+        giveTurn: () => kNextTask().then(() => {
           turn = performance.now();
-        })),
+        }),
         takeBreak: () => {
           const noted = this.breakPending;
           this.breakPending = false;
           return noted;
         },
-        open: waits((name) => files.open(name)),
+        open: (name) => files.open(name),
         seek: (file, position) => files.seek(file, position),
-        read: waits((file, count) => files.read(file, count)),
-        write: waits((file, bytes) => files.write(file, bytes)),
-        size: waits((file) => files.size(file)),
-        close: waits((file) => files.close(file)),
-        list: waits(() => files.list()),
+        read: (file, count) => files.read(file, count),
+        write: (file, bytes) => files.write(file, bytes),
+        size: (file) => files.size(file),
+        close: (file) => files.close(file),
+        list: () => files.list(),
         listed: (index) => files.listed(index),
         errorName: () => files.lastError,
-        dropWriters: waits(() => files.abandon()),
+        dropWriters: () => files.abandon(),
         runEnded: (code, output) => {
-          draw();
           // Standard output holds the report line, if anything.
           const line = output.replace(/[\r\n]+$/, '');
           this.running = false;
