@@ -1,5 +1,6 @@
 #include "doc_tables.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -19,6 +20,16 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
+bool IsNumber(const std::string& word) {
+  return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// "read" or "write" when the words at `at` are "on a read" or "on a write".
+std::string Transfer(const std::vector<std::string>& words, size_t at) {
+  if (at + 2 >= words.size() || words[at] != "on" || words[at + 1] != "a") return "";
+  return words[at + 2] == "read" || words[at + 2] == "write" ? words[at + 2] : "";
+}
+
 }  // namespace
 
 std::vector<CodeRow> CodeRows(const std::string& section) {
@@ -29,10 +40,7 @@ std::vector<CodeRow> CodeRows(const std::string& section) {
     std::vector<std::string> cells;
     std::istringstream fields(line.substr(1));
     for (std::string cell; std::getline(fields, cell, '|');) cells.push_back(Trimmed(cell));
-    if (cells.empty() || cells[0].empty() ||
-        cells[0].find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
+    if (cells.empty() || !IsNumber(cells[0])) continue;
     rows.push_back({std::stoi(cells[0]), {cells.begin() + 1, cells.end()}, line});
   }
   return rows;
@@ -51,4 +59,63 @@ std::vector<std::pair<std::string, std::string>> QuotedNames(const std::string& 
     at = next;
   }
   return names;
+}
+
+std::vector<NamedCode> TableCodes(const std::string& section) {
+  std::vector<NamedCode> codes;
+  for (const CodeRow& row : CodeRows(section)) {
+    if (row.line.find(kAnyOtherName) != std::string::npos) codes.push_back({kAnyOtherName, row.code, ""});
+    for (const auto& [name, after] : QuotedNames(row.line)) {
+      std::istringstream in(after);
+      std::vector<std::string> words;
+      for (std::string word; in >> word;) words.push_back(word);
+      codes.push_back({name, row.code, Transfer(words, 0)});
+    }
+  }
+  return codes;
+}
+
+std::vector<NamedCode> ManPageCodes(const std::string& page, const std::string& lead) {
+  const size_t start = page.find(lead);
+  if (start == std::string::npos) return {};
+  // The sentence as words, its punctuation apart, each name in bold marked:
+  // the first word after .B or .BR (.BR's roman half is what follows it).
+  std::vector<std::string> words;
+  std::vector<bool> bold;
+  std::istringstream lines(page.substr(start + lead.size()));
+  for (std::string line; std::getline(lines, line);) {
+    const bool named = line.starts_with(".B ") || line.starts_with(".BR ");
+    if (named) line = line.substr(line.find(' ') + 1);
+    std::string spaced;
+    for (const char c : line) {
+      spaced += c == ',' || c == ';' || c == '.' ? std::string(" ") + c + " " : std::string(1, c);
+    }
+    std::istringstream in(spaced);
+    bool first = true;
+    for (std::string word; in >> word; first = false) {
+      bold.push_back(named && first);
+      words.push_back(word);
+    }
+  }
+  std::vector<NamedCode> codes;
+  std::vector<std::string> pending;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "." && !codes.empty()) break;
+    if (bold[i]) {
+      pending.push_back(words[i]);
+      continue;
+    }
+    if (!IsNumber(words[i])) continue;
+    const int code = std::stoi(words[i]);
+    const bool anyOther = i >= 2 && (words[i - 1] == "other" || words[i - 2] == "other");
+    const std::string on = Transfer(words, i + 1);
+    if (anyOther) {
+      codes.push_back({kAnyOtherName, code, ""});
+      continue;
+    }
+    for (const std::string& name : pending) codes.push_back({name, code, on});
+    // A code for one transfer leaves its names waiting for the next.
+    if (on.empty()) pending.clear();
+  }
+  return codes;
 }

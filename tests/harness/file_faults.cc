@@ -132,7 +132,9 @@ bool CanFail(System system, const NormalCall& call, Error error) {
   switch (error) {
     case Error::kInterrupted: return system == System::kPosix;
     case Error::kMovesNothing: return transfer && !(system == System::kWeb && op == Operation::kWrite);
-    case Error::kDiskFull: return op == Operation::kWrite || op == Operation::kFlush ||
+    // A browser says its storage for the page is full on any call.
+    case Error::kDiskFull: return system == System::kWeb || op == Operation::kWrite ||
+                                  op == Operation::kFlush ||
                                   (op == Operation::kClose && IsTarget(call.file));
     case Error::kNotFound:
     case Error::kAccessDenied: return system == System::kWeb || op == Operation::kOpen;

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_faults.h"
@@ -18,7 +19,7 @@
 // A run in a magazine directory, as every system can be asked for one.
 struct RunRequest {
   std::string dir;
-  std::vector<std::string> args;  // the program's words
+  std::vector<std::string> args = {};  // the program's words
   // Standard output caught (a pipe, a file) rather than shown: the report
   // then is not on the screen.
   bool catchStdout = false;
@@ -26,7 +27,7 @@ struct RunRequest {
   bool noConsole = false;
   // As root, run as a user who is not (a read-only file is then refused).
   bool asNobody = false;
-  std::optional<FileFault> fault;  // the one file fault of the run
+  std::optional<FileFault> fault = {};  // the one file fault of the run
 };
 
 // The terminal, as only the pseudo-terminal runner sees it (POSIX, and the
@@ -74,6 +75,30 @@ struct DosDetails {
   int mode = -1;           // the video mode after the run
 };
 
+// What the web page did besides the screen, the exit code and the bells
+// (its tones), as the browser's driver saw it.
+struct WebDetails {
+  bool answered = false;       // the driver came to the end of its answer
+  std::string error;           // what the driver could not do
+  std::string report;          // the report the page gave with the exit code, "" for none
+  std::string status;          // what the page said to the reader
+  int statements = 0;          // the write statements the last run drew
+  int flashes = 0;             // the screen flashed for the bell
+  int copies = 0;              // copies the browser made of what was selected
+  int permissionRequests = 0;  // the right to write into the folder asked for
+  std::map<std::string, int> calls;  // the browser's file calls the page made, by name
+  std::vector<std::string> requests;  // every URL the page asked for
+  std::vector<std::string> changed;   // names whose bytes the run changed
+  std::vector<std::string> created;   // names the run made, or took away
+  std::vector<std::pair<std::string, std::string>> downloads;  // name, where saved
+  std::vector<std::pair<std::string, size_t>> sample;          // name, size
+  std::vector<std::string> faults;    // what the page did that it must not
+  std::vector<std::string> steps;     // what the page said after each step of a choice
+  std::vector<std::string> layout;    // "NAME focus ID shift X", "NAME fault WHAT"
+  std::vector<std::string> installability;  // what the browser finds missing to install it
+  std::vector<std::string> axe;       // "PHASE ran", "PHASE RULE NODES" a violation
+};
+
 struct RunResult : TerminalDetails {
   bool timedOut = false;
   int exitCode = -1;  // -1 if killed by a signal or never ended
@@ -86,4 +111,5 @@ struct RunResult : TerminalDetails {
   int bells = 0;
   std::string log;  // what the system said besides, for a failure's message
   DosDetails dos;
+  WebDetails web;
 };

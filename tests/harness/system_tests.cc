@@ -58,11 +58,19 @@ TEST_P(SystemOutcome, ScreenFilesAndExitCode) {
     EXPECT_EQ(run.out, OutputOf(ReportOf(c.lastLine)));
   }
   EXPECT_EQ(system.check(run), "");
+  EXPECT_EQ(system.checkEnd(run, c), "");
   EXPECT_EQ(CheckFiles(c, prepared.dir, prepared.before), "");
 }
 
+// The reason a system gives for a behaviour it cannot show, as the skip.
+#define SKIP_WHERE_IT_CANNOT(system, behaviour)                                  \
+  if (const char* why = (system).Cannot(behaviour)) {                            \
+    GTEST_SKIP() << "not on " << SystemName((system).system) << ": " << why;     \
+  }
+
 TEST_P(SystemRun, SecondRunLeavesTheSameBytes) {
   const SystemUnderTest& system = GetParam();
+  SKIP_WHERE_IT_CANNOT(system, Behaviour::kSecondRun);
   TempDir dir;
   const Magazine before;
   before.WriteTo(dir);
@@ -76,13 +84,16 @@ TEST_P(SystemRun, SecondRunLeavesTheSameBytes) {
   EXPECT_TRUE(ScreenMatches(RunScreen(), again.screen, system.colours));
   EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
   EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == program);
+  EXPECT_EQ(system.check(first), "");
   EXPECT_EQ(system.check(again), "");
+  EXPECT_EQ(system.checkEnd(again, OutcomeNamed("AllPresent")), "");
 }
 
 // Standard output carries the report and nothing else; the screen is drawn
 // all the same, where the console is.
 TEST_P(SystemRun, RedirectedStdoutHoldsOnlyTheReport) {
   const SystemUnderTest& system = GetParam();
+  SKIP_WHERE_IT_CANNOT(system, Behaviour::kCaughtStdout);
   for (const char* outcome : {"AllPresent", "MissingPatch"}) {
     SCOPED_TRACE(outcome);
     const Outcome c = OutcomeNamed(outcome);
@@ -102,6 +113,7 @@ TEST_P(SystemRun, RedirectedStdoutHoldsOnlyTheReport) {
 // A disk that fills up while the first block is written.
 TEST_P(SystemFullDisk, FullDiskIsAWriteErrorNotASuccess) {
   const SystemUnderTest& system = GetParam();
+  SKIP_WHERE_IT_CANNOT(system, Behaviour::kFullDisk);
   SmallDisk disk(980 * 1024);
   // Only root can mount one; as root, not managing to is a failure.
   if (!disk.mounted && geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small file system";
@@ -121,6 +133,7 @@ TEST_P(SystemFullDisk, FullDiskIsAWriteErrorNotASuccess) {
 // closing line, each row once and without its trailing blanks.
 TEST_P(SystemWithoutConsole, WritesPlainLinesToStderr) {
   const SystemUnderTest& system = GetParam();
+  SKIP_WHERE_IT_CANNOT(system, Behaviour::kWithoutConsole);
   TempDir dir;
   const Magazine before;
   before.WriteTo(dir);

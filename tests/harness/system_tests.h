@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -15,6 +16,10 @@
 #include "outcomes.h"
 #include "run_result.h"
 #include "screen_compare.h"
+
+// The shared behaviours beside the outcomes, for a system to say which it
+// cannot show.
+enum class Behaviour { kSecondRun, kCaughtStdout, kFullDisk, kWithoutConsole };
 
 struct SystemUnderTest {
   std::string name;
@@ -30,6 +35,19 @@ struct SystemUnderTest {
   std::string plainLineEnd = "\n";
   // What every run there must show besides: "" when it does.
   std::function<std::string(const RunResult&)> check = [](const RunResult&) { return ""; };
+  // What a run there must show besides, given the outcome it must end with
+  // (the words a page says of it): "" when it does.
+  std::function<std::string(const RunResult&, const Outcome&)> checkEnd =
+      [](const RunResult&, const Outcome&) { return ""; };
+  // The behaviours it cannot show, each with the reason, which its
+  // instantiated tables give as their skip.
+  std::map<Behaviour, std::string> cannot = {};
+
+  // Why it cannot show `behaviour`, or nullptr.
+  const char* Cannot(Behaviour behaviour) const {
+    const auto it = cannot.find(behaviour);
+    return it == cannot.end() ? nullptr : it->second.c_str();
+  }
 };
 
 inline void PrintTo(const SystemUnderTest& s, std::ostream* os) { *os << s.name; }

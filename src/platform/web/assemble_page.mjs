@@ -41,9 +41,14 @@ writeFileSync(path.join(out, 'index.html'),
 
 const base64 = readFileSync(wasm).toString('base64');
 writeFileSync(path.join(out, 'quorva8-fix.js'),
-              '// The fixer, compiled by the build from its C++ sources to WebAssembly.\n' +
-              `const kQuorva8FixProgram = WebAssembly.compile(Uint8Array.from(atob('${base64}'), ` +
-              '(c) => c.charCodeAt(0)));\n' + readFileSync(glue, 'utf8'));
+              '// The fixer, compiled by the build from its C++ sources to WebAssembly\n' +
+              '// (its bytes out of base64 by a plain loop: Uint8Array.from over a string\n' +
+              '// took milliseconds of the page\'s start).\n' +
+              `const kQuorva8FixProgram = WebAssembly.compile(((text) => {\n` +
+              '  const bytes = new Uint8Array(text.length);\n' +
+              '  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);\n' +
+              '  return bytes;\n' +
+              `})(atob('${base64}')));\n` + readFileSync(glue, 'utf8'));
 
 // The table's columns, as docs/report-locations.tsv describes them.
 const kLocation = 0;

@@ -2,8 +2,8 @@
 // page (page/screen_view.js), in the PC's colours, with the cursor where the
 // PC's would be. The page is always the PC's own start: 80 x 25, light grey
 // on black. Ctrl-C and Ctrl-Break come as key events, which reach the page
-// only while the run gives the event loop back: the end of every write
-// statement does.
+// only while the run gives the event loop back: the end of a write
+// statement does, when the page asks for a turn.
 #include "platform/console_backend.h"
 #include "platform/hosted/cp437.h"
 #include "platform/web/page_host.h"
@@ -45,9 +45,11 @@ void BackendStart(TextScreen& screen) {
   web_console_start(screen.cols, screen.rows, kDefaultStartAttr);
 }
 
+// A wait at every statement's end would cost more than the drawing: the
+// page asks for a turn only every few milliseconds of a run.
 void BackendPresent(TextScreen& screen) {
   Show(screen);
-  web_statement_ended();
+  if (web_statement_ended() != 0) web_give_turn();
 }
 
 bool BackendTakeBreak() { return web_take_break() != 0; }

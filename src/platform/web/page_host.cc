@@ -14,7 +14,8 @@ EM_JS(void, web_show_row, (int row, const uint16_t* glyphs, const uint8_t* attrs
 });
 EM_JS(void, web_show_cursor, (int col, int row, int attr, int bells),
       { Module.host.showCursor(col, row, attr, bells); });
-EM_ASYNC_JS(void, web_statement_ended, (), { await Module.host.statementEnded(); });
+EM_JS(int, web_statement_ended, (), { return Module.host.statementEnded() ? 1 : 0; });
+EM_ASYNC_JS(void, web_give_turn, (), { await Module.host.giveTurn(); });
 EM_JS(int, web_take_break, (), { return Module.host.takeBreak() ? 1 : 0; });
 
 EM_ASYNC_JS(int, web_open, (const char* name), { return await Module.host.open(UTF8ToString(name)); });

@@ -24,9 +24,13 @@ void web_show_row(int row, const uint16_t* glyphs, const uint8_t* attrs, int col
 // The cursor at `col`, `row` under a character in `attr`; the bell rung
 // `bells` times by the statement that just ended.
 void web_show_cursor(int col, int row, int attr, int bells);
-// A write statement has ended and been drawn. Waits: the page takes in key
-// events (a task of its own, not a microtask, which would let none in).
-void web_statement_ended() WEB_WAITS(web_statement_ended);
+// A write statement has ended. 1 when the page wants the event loop given a
+// turn now (web_give_turn); between turns the run goes on without waiting.
+int web_statement_ended();
+// The screen drawn as it stands, and the event loop given a turn. Waits: the
+// page takes in key events (a task of its own, not a microtask, which would
+// let none in).
+void web_give_turn() WEB_WAITS(web_give_turn);
 // 1 once for each Ctrl-C or Ctrl-Break the page noted since the last call.
 int web_take_break();
 

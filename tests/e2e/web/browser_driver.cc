@@ -43,8 +43,9 @@ std::string Rest(const std::string& line, size_t words) {
   return at == std::string::npos ? "" : line.substr(at);
 }
 
-void Parse(const std::string& line, WebRun& run, std::vector<std::string>& rows,
+void Parse(const std::string& line, RunResult& run, std::vector<std::string>& rows,
            std::vector<std::string>& colours, std::vector<std::string>& blink) {
+  WebDetails& web = run.web;
   std::istringstream in(line);
   std::string key;
   in >> key;
@@ -59,24 +60,24 @@ void Parse(const std::string& line, WebRun& run, std::vector<std::string>& rows,
     const std::string v = Rest(line, 1);
     run.exitCode = v == "none" ? -1 : std::stoi(v);
   } else if (key == "report") {
-    run.report = Rest(line, 1) == "none" ? "" : Rest(line, 1);
+    web.report = Rest(line, 1) == "none" ? "" : Rest(line, 1);
   } else if (key == "status") {
-    run.status = Rest(line, 1);
+    web.status = Rest(line, 1);
   } else if (key == "statements") {
-    in >> run.statements;
+    in >> web.statements;
   } else if (key == "tones") {
-    in >> run.tones;
+    in >> run.bells;
   } else if (key == "flashes") {
-    in >> run.flashes;
+    in >> web.flashes;
   } else if (key == "copies") {
-    in >> run.copies;
+    in >> web.copies;
   } else if (key == "permission-requests") {
-    in >> run.permissionRequests;
+    in >> web.permissionRequests;
   } else if (key == "call") {
     std::string kind;
     int n = 0;
     in >> kind >> n;
-    run.calls.emplace_back(kind, n);
+    web.calls[kind] = n;
   } else if (key == "size") {
     in >> run.screen.cols >> run.screen.rows;
   } else if (key == "cursor") {
@@ -88,37 +89,37 @@ void Parse(const std::string& line, WebRun& run, std::vector<std::string>& rows,
   } else if (key == "blink") {
     numbered(blink);
   } else if (key == "request") {
-    run.requests.push_back(Rest(line, 1));
+    web.requests.push_back(Rest(line, 1));
   } else if (key == "file") {
     std::string name, what;
     in >> name >> what;
-    (what == "changed" ? run.changed : run.created).push_back(name + " " + what);
+    (what == "changed" ? web.changed : web.created).push_back(name + " " + what);
   } else if (key == "downloaded") {
     const std::string path = Rest(line, 1);
-    run.downloads.emplace_back(path.substr(path.rfind('/') + 1), path);
+    web.downloads.emplace_back(path.substr(path.rfind('/') + 1), path);
   } else if (key == "sample") {
     std::string name;
     size_t size = 0;
     in >> name >> size;
-    run.sample.emplace_back(name, size);
+    web.sample.emplace_back(name, size);
   } else if (key == "fault") {
-    run.faults.push_back(Rest(line, 1));
+    web.faults.push_back(Rest(line, 1));
   } else if (key == "said") {
-    numbered(run.steps);
+    numbered(web.steps);
   } else if (key == "layout") {
-    run.layout.push_back(Rest(line, 1));
+    web.layout.push_back(Rest(line, 1));
   } else if (key == "installability") {
-    run.installability.push_back(Rest(line, 1));
+    web.installability.push_back(Rest(line, 1));
   } else if (key == "axe") {
-    run.axe.push_back(Rest(line, 1));
+    web.axe.push_back(Rest(line, 1));
   } else if (key == "error") {
-    run.error += Rest(line, 1) + "\n";
+    web.error += Rest(line, 1) + "\n";
   }
 }
 
 // The rows' text and the colours into cells; a row that is not the
 // screen's width leaves the dump without cells, which no screen matches.
-void FillCells(WebRun& run, const std::vector<std::string>& rows,
+void FillCells(RunResult& run, const std::vector<std::string>& rows,
                const std::vector<std::string>& colours, const std::vector<std::string>& blink) {
   ScreenDump& screen = run.screen;
   screen.shows = Shows::kTerminal;
@@ -129,7 +130,7 @@ void FillCells(WebRun& run, const std::vector<std::string>& rows,
     std::istringstream pairs(row < static_cast<int>(colours.size()) ? colours[row] : "");
     const std::string marks = row < static_cast<int>(blink.size()) ? blink[row] : "";
     if (static_cast<int>(glyphs.size()) != screen.cols) {
-      run.faults.push_back("row " + std::to_string(row + 1) + " holds " +
+      run.web.faults.push_back("row " + std::to_string(row + 1) + " holds " +
                            std::to_string(glyphs.size()) + " characters");
       return;
     }
@@ -151,13 +152,6 @@ void FillCells(WebRun& run, const std::vector<std::string>& rows,
 }
 
 }  // namespace
-
-int WebRun::Calls(const std::string& kind) const {
-  for (const auto& [name, n] : calls) {
-    if (name == kind) return n;
-  }
-  return 0;
-}
 
 std::string Json(const std::string& text) {
   std::string out = "\"";
@@ -225,10 +219,11 @@ BrowserDriver::~BrowserDriver() {
   }
 }
 
-WebRun BrowserDriver::Send(const std::string& json) {
-  WebRun run;
+RunResult BrowserDriver::Send(const std::string& json) {
+  RunResult run;
   if (!startError_.empty()) {
-    run.error = startError_;
+    run.web.error = startError_;
+    run.log = startError_;
     return run;
   }
   std::fputs((json + "\n").c_str(), to_);
@@ -237,13 +232,16 @@ WebRun BrowserDriver::Send(const std::string& json) {
   std::string line;
   while (ReadLine(from_, line)) {
     if (line == "end") {
-      run.answered = true;
+      run.web.answered = true;
       break;
     }
-    if (line.rfind("colours ", 0) != 0 && line.rfind("blink ", 0) != 0) run.said += line + "\n";
+    // The answer but the cells' colours, for a failure's message.
+    if (line.rfind("colours ", 0) != 0 && line.rfind("blink ", 0) != 0) run.log += line + "\n";
     Parse(line, run, rows, colours, blink);
   }
-  if (!run.answered) run.error += "the driver ended without an answer\n";
+  if (!run.web.answered) run.web.error += "the driver ended without an answer\n";
+  // A run that waited too long for the page is one that did not end.
+  run.timedOut = run.web.error.find("TimeoutError") != std::string::npos;
   FillCells(run, rows, colours, blink);
   return run;
 }

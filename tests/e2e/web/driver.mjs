@@ -31,12 +31,16 @@
 //   opened as a file:// URL, not from the server.
 // {"op": "draw", "size": [COLS, ROWS], "cells": [[GLYPH, ATTR]...], "cursor":
 //   [COL, ROW]}: the page's screen drawn with these cells, no run.
-// {"op": "choose", "steps": [[PATH...]...], "via": "input" | "drop",
-//   "downloads": DL}: the files of each step chosen in the page's file input
-//   (or dropped on the page, Chromium's drag events), one step after the
-//   other, each taken in by the page before the next; "said N TEXT" for what
-//   the page said after each; then, once a run has ended, its screen, and
-//   each download the page offers saved into DL.
+// {"op": "choose", "steps": [[PATH...]...], "via": "input" | "drop" |
+//   "folder" | "made-folder" | "folder-input", "downloads": DL}: the files of
+//   each step chosen in the page's file input (or dropped on the page,
+//   Chromium's drag events), one step after the other, each taken in by the
+//   page before the next; "folder": the step's one folder dropped for real
+//   (Chromium), "made-folder": given to the page's drop as a made entry
+//   (any engine), both as a browser gives a folder without a handle;
+//   "folder-input": chosen in the page's folder input (Chromium); "said N
+//   TEXT" for what the page said after each; then, once a run has ended, its
+//   screen, and each download the page offers saved into DL.
 // {"op": "layout", "sizes": [{"name", "width", "height", "mobile"}]}: the
 //   page at each size (a phone's with mobile emulation), before and after a
 //   run on the sample: "layout NAME WORDS..." of where it overflows, of the
@@ -474,10 +478,44 @@ async function dropFiles(page, paths) {
   }
 }
 
+// A folder as the old File and Directory Entries API gives one: each
+// folder {name, children}, each file {name, file} with its path in the
+// exchange, which the page's made entries fetch.
+function folderTree(dir, inside = '') {
+  const children = [];
+  for (const name of readdirSync(path.join(dir, inside)).sort()) {
+    const at = inside === '' ? name : inside + '/' + name;
+    if (statSync(path.join(dir, at)).isDirectory()) {
+      children.push(folderTree(dir, at));
+    } else {
+      exchange.set(at, readFileSync(path.join(dir, at)));
+      children.push({name, file: at});
+    }
+  }
+  return {name: inside === '' ? path.basename(dir) : path.basename(inside), children};
+}
+
+// A folder dropped on the page where the browser gives its entries and no
+// handle: for real (Chromium's drag events with the folder's path, the
+// page's getAsFileSystemHandle hidden), or given to the page's own handling
+// as a made entry ("made-folder"), where no driver can drop a folder.
+async function dropFolder(page, dir, made) {
+  if (!made) return dropFiles(page, [dir]);
+  exchange.clear();
+  await page.evaluate((tree) => __suite.dropMadeFolder(tree), folderTree(dir));
+}
+
 async function chooseFiles(page, paths) {
   if (engine === 'webkit') return page.uploadFile('#pick-files', paths);
   const input = await page.$('#pick-files');
   await input.uploadFile(...paths);
+}
+
+// A folder chosen in the page's folder input, where the browser has no
+// folder picker (Chromium takes the folder's path for it).
+async function chooseFolder(page, dir) {
+  const input = await page.$('#pick-folder-files');
+  await input.uploadFile(dir);
 }
 
 // What the page offers to save, into `dir`: caught as Chromium downloads
@@ -523,12 +561,16 @@ async function catchDownloads(context, dir) {
 }
 
 async function choose(command) {
-  await withPage({}, async (page, context, requests) => {
+  // As Firefox and Safari give a dropped folder: no handle.
+  const folder = command.via === 'folder' || command.via === 'made-folder';
+  await withPage(folder ? {noHandles: true} : {}, async (page, context, requests) => {
     const catcher = chromium ? await catchDownloads(context, command.downloads) : null;
     await page.goto(origin + '/index.html');
     for (const [i, paths] of command.steps.entries()) {
       const before = await page.evaluate(() => __suite.says);
       if (command.via === 'drop') await dropFiles(page, paths);
+      else if (folder) await dropFolder(page, paths[0], command.via === 'made-folder');
+      else if (command.via === 'folder-input') await chooseFolder(page, paths[0]);
       else await chooseFiles(page, paths);
       await waitForWords(page, before);
       out('said ' + (i + 1) + ' ' + await page.evaluate(() => document.getElementById('status').textContent));

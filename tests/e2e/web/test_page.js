@@ -18,6 +18,11 @@
 //  - Ctrl-C made at a statement's end that the page leaves to the browser
 //    (no preventDefault), and every "copy" the page lets through.
 //  - The Blobs the page makes, by their URL, for a test to read back.
+//  - A folder dropped as Firefox and Safari give one ("noHandles": no
+//    DataTransferItem.getAsFileSystemHandle), and `__suite.dropMadeFolder`,
+//    a drop of a made folder entry (the old File and Directory Entries API:
+//    a reader giving two entries a batch, each file's bytes fetched from the
+//    suite's exchange).
 //  - When #screen gets data-exit-code: the rows it shows then, whether either
 //    attribute was there before, and any writer not yet let go; whatever the
 //    page's own policy stops; every change of the page's words.
@@ -54,6 +59,47 @@
     return url;
   };
   globalThis.__suite = seen;
+
+  if (options.noHandles && typeof DataTransferItem === 'function') {
+    delete DataTransferItem.prototype.getAsFileSystemHandle;
+  }
+  const madeEntry = (node, parent) => {
+    const fullPath = parent + '/' + node.name;
+    if (node.file !== undefined) {
+      return {
+        isFile: true, isDirectory: false, name: node.name, fullPath,
+        file(done, failed) {
+          fetch('/__suite/file/' + encodeURIComponent(node.file)).then((r) => r.blob())
+              .then((blob) => done(new File([blob], node.name)), failed);
+        },
+      };
+    }
+    const children = node.children.map((child) => madeEntry(child, fullPath));
+    return {
+      isFile: false, isDirectory: true, name: node.name, fullPath,
+      createReader() {
+        let at = 0;
+        return {
+          readEntries(done) {
+            setTimeout(() => {
+              const batch = children.slice(at, at + 2);
+              at += batch.length;
+              done(batch);
+            });
+          },
+        };
+      },
+    };
+  };
+  seen.dropMadeFolder = (tree) => {
+    const entry = madeEntry(tree, '');
+    const drop = new Event('drop', {bubbles: true, cancelable: true});
+    Object.defineProperty(drop, 'dataTransfer', {value: {
+      items: [{kind: 'file', type: '', webkitGetAsEntry: () => entry, getAsFile: () => null}],
+      files: [],
+    }});
+    document.body.dispatchEvent(drop);
+  };
   const realGetDirectory = typeof StorageManager === 'function' ? StorageManager.prototype.getDirectory : undefined;
   seen.realRoot = () => realGetDirectory.call(navigator.storage);
 

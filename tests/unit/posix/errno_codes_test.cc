@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,61 +110,23 @@ struct DocumentedCodes {
   int anyOther = -1;  // the code of the row for "any other errno"
 };
 
-// The README's "Report codes": a row a code, the errno names in backticks.
-DocumentedCodes ParseReportCodes(const std::string& section) {
+// What a document says of the errno names (doc_tables.h reads the README's
+// table and the man page's list alike).
+DocumentedCodes ErrnoCodes(const std::vector<NamedCode>& said) {
   DocumentedCodes codes;
-  for (const CodeRow& row : CodeRows(section)) {
-    const uint16_t code = static_cast<uint16_t>(row.code);
-    if (row.line.find("any other `errno`") != std::string::npos) codes.anyOther = code;
-    for (const auto& [name, after] : QuotedNames(row.line)) {
-      if (!std::regex_match(name, std::regex("E[A-Z0-9]+"))) continue;
-      if (after.rfind(" on a read", 0) == 0) {
-        codes.specific[name][Transfer::kRead] = code;
-      } else if (after.rfind(" on a write", 0) == 0) {
-        codes.specific[name][Transfer::kWrite] = code;
-      } else {
-        codes.anywhere[name] = code;
-      }
-    }
-  }
-  return codes;
-}
-
-// The man page's paragraph after "Codes from the system:", in roff: names
-// in bold, each group followed by its code, as in
-//   .BR ENOTDIR , / .B ELOOP / 3, / ... / .B EIO / 160 on a write or flush,
-//   161 on a read, 162 elsewhere; any other error 162.
-DocumentedCodes ParseManPageCodes(const std::string& page) {
-  DocumentedCodes codes;
-  const size_t start = page.find("Codes from the system:");
-  const size_t end = page.find("An interrupted call", start);
-  if (start == std::string::npos || end == std::string::npos) return codes;
-  std::string text = page.substr(start, end - start);
-  text = std::regex_replace(text, std::regex(R"(\.BR? )"), " ");
-  text = std::regex_replace(text, std::regex(R"(([,;.]))"), " $1 ");
-  std::istringstream words(text);
-  std::vector<std::string> w;
-  for (std::string word; words >> word;) w.push_back(word);
-  std::vector<std::string> pending;
-  for (size_t i = 0; i < w.size(); ++i) {
-    if (std::regex_match(w[i], std::regex("E[A-Z0-9]+"))) {
-      pending.push_back(w[i]);
-      continue;
-    }
-    if (!std::regex_match(w[i], std::regex("[0-9]+"))) continue;
-    const uint16_t code = static_cast<uint16_t>(std::stoi(w[i]));
-    const auto next = [&](size_t k) { return i + k < w.size() ? w[i + k] : std::string(); };
-    if (i >= 2 && w[i - 2] == "other" && w[i - 1] == "error") {
+  for (const NamedCode& c : said) {
+    const uint16_t code = static_cast<uint16_t>(c.code);
+    if (c.name == kAnyOtherName) {
       codes.anyOther = code;
-    } else if (next(1) == "on" && next(3) == "write") {
-      for (const std::string& name : pending) codes.specific[name][Transfer::kWrite] = code;
-    } else if (next(1) == "on" && next(3) == "read") {
-      for (const std::string& name : pending) codes.specific[name][Transfer::kRead] = code;
+    } else if (!std::regex_match(c.name, std::regex("E[A-Z0-9]+"))) {
+      continue;
+    } else if (c.on == "read") {
+      codes.specific[c.name][Transfer::kRead] = code;
+    } else if (c.on == "write") {
+      codes.specific[c.name][Transfer::kWrite] = code;
     } else {
-      for (const std::string& name : pending) codes.anywhere[name] = code;
+      codes.anywhere[c.name] = code;
     }
-    // A code qualified by a transfer leaves its names waiting for the next.
-    if (next(1) != "on") pending.clear();
   }
   return codes;
 }
@@ -207,13 +168,13 @@ void ExpectAgreesWithTheTable(const DocumentedCodes& said, const std::string& do
 TEST(DosCodeFor, AgreesWithTheReadme) {
   const std::string section = MarkdownSection(ReadFileBytes(QUORVA8_README), "### Report codes");
   ASSERT_FALSE(section.empty()) << "no \"### Report codes\" in " << QUORVA8_README;
-  ExpectAgreesWithTheTable(ParseReportCodes(section), "the README's table");
+  ExpectAgreesWithTheTable(ErrnoCodes(TableCodes(section)), "the README's table");
 }
 
 TEST(DosCodeFor, AgreesWithTheManPage) {
   const std::string page = ReadFileBytes(QUORVA8_MAN_PAGE);
   ASSERT_FALSE(page.empty()) << "cannot read " << QUORVA8_MAN_PAGE;
-  ExpectAgreesWithTheTable(ParseManPageCodes(page), "the man page");
+  ExpectAgreesWithTheTable(ErrnoCodes(ManPageCodes(page, "Codes from the system:")), "the man page");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc_tables.h"
 #include "magazine_fixture.h"
 #include "platform/web/dom_error_codes.h"
 
@@ -50,22 +51,13 @@ TEST(DosCodeForDomError, GivesTheTablesCode) {
 // The README's "Report codes on the web": each `Name` in a row with that
 // row's code, and the code of "any other".
 TEST(DosCodeForDomError, AgreesWithTheReadme) {
-  const std::string readme = ReadFileBytes(QUORVA8_README);
-  const size_t start = readme.find("\n### Report codes on the web\n");
-  ASSERT_NE(start, std::string::npos) << "no \"Report codes on the web\" in the README";
-  const size_t end = readme.find("\n#", start + 1);
-  const std::string section = readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  static const std::regex kRow(R"(\| (\d+) \|[^\n]*)");
-  static const std::regex kName("`([A-Za-z]+Error)`");
+  const std::string section = MarkdownSection(ReadFileBytes(QUORVA8_README), "### Report codes on the web");
+  ASSERT_FALSE(section.empty()) << "no \"Report codes on the web\" in the README";
   std::map<std::string, int> said;
   int anyOther = -1;
-  for (std::sregex_iterator row(section.begin(), section.end(), kRow), done; row != done; ++row) {
-    const std::string line = (*row)[0];
-    const int code = std::stoi((*row)[1]);
-    if (line.find("any other") != std::string::npos) anyOther = code;
-    for (std::sregex_iterator name(line.begin(), line.end(), kName); name != done; ++name) {
-      said[(*name)[1]] = code;
-    }
+  for (const NamedCode& c : TableCodes(section)) {
+    if (c.name == kAnyOtherName) anyOther = c.code;
+    if (std::regex_match(c.name, std::regex("[A-Za-z]+Error"))) said[c.name] = c.code;
   }
   ASSERT_FALSE(said.empty()) << section;
   EXPECT_EQ(anyOther, kAnyOther);

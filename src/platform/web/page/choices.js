@@ -90,7 +90,9 @@
     await run({kind: 'folder', name: directory.name}, directory);
   }
 
-  async function runOnCopies(files) {
+  // `folder`: where the files were found, for the words; null when the
+  // reader chose them one by one.
+  async function runOnCopies(files, folder) {
     const directory = new MemoryDirectory('your files');
     for (const file of files) {
       try {
@@ -101,7 +103,7 @@
       }
     }
     const after = async (outcome) => downloads.offerCopies(directory, outcome.files.committed);
-    again = () => run({kind: 'copies'}, directory, after);
+    again = () => run({kind: 'copies', folder}, directory, after);
     await again();
   }
 
@@ -165,7 +167,8 @@
 
   // Files chosen or dropped: a .zip (and FIXING.DAT beside it, if chosen
   // with it), or the magazine's files, kept until all three are there.
-  async function takeFiles(files) {
+  // `folder`: the folder they were found in, where a folder was given.
+  async function takeFiles(files, folder = null) {
     const magazine = files.filter((file) => kMagazineNames.includes(dosUpper(file.name)));
     const others = files.filter((file) => !magazine.includes(file));
     const archives = [];
@@ -181,14 +184,16 @@
     if (missing.length === 0) {
       const three = kMagazineNames.map((name) => chosen.get(name));
       chosen.clear();
-      await runOnCopies(three);
+      await runOnCopies(three, folder);
       return;
     }
     const have = kMagazineNames.filter((name) => chosen.has(name));
-    const ignored = others.length === 0 ? '' : ' (' + listed(others.map((f) => '“' + f.name + '”')) +
-                                               (others.length === 1 ? ' is' : ' are') + ' none of them)';
+    const ignored = folder !== null && magazine.length === 0
+        ? ' (the folder “' + folder + '” holds none of them, nor does any folder in it)'
+        : others.length === 0 ? '' : ' (' + listed(others.map((f) => '“' + f.name + '”')) +
+                                     (others.length === 1 ? ' is' : ' are') + ' none of them)';
     say((have.length === 0 ? 'The fixer needs DIR8.DAT, QUORVA8.EXE and FIXING.DAT, or the magazine’s .zip' + ignored + '. '
-                           : 'Chosen so far: ' + listed(have) + ignored + '. ') +
+                           : (folder !== null ? 'Found in “' + folder + '”: ' : 'Chosen so far: ') + listed(have) + ignored + '. ') +
         listed(missing) + (missing.length === 1 ? ' is' : ' are') + ' missing: choose ' +
         (missing.length === 1 ? 'it' : 'them') + ' too (or drop ' + (missing.length === 1 ? 'it' : 'them') +
         ' here), and the fixer runs. Nothing was run yet.');
@@ -213,12 +218,21 @@
     await runOnFolder(directory);
   });
 
-  // A folder's files where the browser gives no folder to write: those at
-  // its top, the three taken as copies.
+  // A folder's files where the browser gives no folder to write: those of
+  // the folder in it that holds the magazine, the three taken as copies.
   pickFolderFiles.addEventListener('change', async () => {
-    const files = [...pickFolderFiles.files].filter((f) => (f.webkitRelativePath || f.name).split('/').length <= 2);
+    // "TOP/A/NAME": the path from inside the folder chosen.
+    const inside = (f) => (f.webkitRelativePath || f.name).split('/').slice(1).join('/');
+    const all = [...pickFolderFiles.files];
     pickFolderFiles.value = '';
-    if (!fixer.running) await takeFiles(files);
+    if (fixer.running || all.length === 0) return;
+    const top = (all[0].webkitRelativePath || '').split('/')[0];
+    const folder = magazineFolderOf(all.map(inside).sort());
+    const files = all.filter((f) => {
+      const path = inside(f);
+      return path.slice(0, Math.max(0, path.lastIndexOf('/'))) === folder;
+    });
+    await takeFiles(files, folder === '' ? top : top + '/' + folder);
   });
 
   pickFiles.addEventListener('change', async () => {
@@ -240,12 +254,26 @@
     const items = [...e.dataTransfer.items].filter((item) => item.kind === 'file');
     // Asked for during the event, while the drop's data can still be read.
     const handles = items.map((item) => typeof item.getAsFileSystemHandle === 'function' ? item.getAsFileSystemHandle() : null);
+    const entries = items.map((item) => typeof item.webkitGetAsEntry === 'function' ? item.webkitGetAsEntry() : null);
     const files = [...e.dataTransfer.files];
     if (handles.length === 1 && handles[0] !== null) {
       const handle = await handles[0].catch(() => null);
       // A folder dropped where the browser gives its handle is patched in
       // place, once the page may write there.
       if (handle !== null && handle.kind === 'directory') return runOnFolder(handle);
+    }
+    // Where it gives none (Firefox, Safari), the folder's entries are read
+    // for the magazine's files, and the run works on copies of them.
+    if (entries.length === 1 && entries[0] !== null && entries[0].isDirectory) {
+      let found;
+      try {
+        found = await magazineInFolderEntry(entries[0]);
+      } catch (error) {
+        say('The folder “' + entries[0].name + '” could not be read (' + (error && error.name || error) +
+            '): nothing was run. Choose its three files instead.');
+        return;
+      }
+      return takeFiles(found.files, found.folder);
     }
     await takeFiles(files);
   });

@@ -22,6 +22,75 @@ function dosUpper(name) {
   return name.replace(/[a-z]/g, (c) => c.toUpperCase());
 }
 
+// The folder that holds the magazine, of the files' paths ("A/B/NAME"
+// from a folder's top, "NAME" at it): the one nearest the top that holds
+// DIR8.DAT (of two as near, the first given), else FIXING.DAT's, else the
+// top (""); names as DOS finds them.
+function magazineFolderOf(paths) {
+  const split = (path) => {
+    const parts = path.split('/');
+    return {folder: parts.slice(0, -1).join('/'), name: dosUpper(parts[parts.length - 1])};
+  };
+  const depth = (folder) => (folder === '' ? 0 : folder.split('/').length);
+  const holding = (name) => paths.map(split).filter((p) => p.name === name).map((p) => p.folder)
+      .sort((a, b) => depth(a) - depth(b));
+  return [...holding(kInfoName), ...holding(kPatchName), ''][0];
+}
+
+// How deep the page looks into a dropped folder for the magazine: the
+// folder itself, and three levels of folders in it.
+const kFolderDepth = 3;
+
+// Every entry of a directory entry of the old File and Directory Entries
+// API (a reader gives them a batch at a time, then an empty one).
+function entriesOf(directory) {
+  const reader = directory.createReader();
+  const all = [];
+  return new Promise((resolve, reject) => {
+    const next = () => reader.readEntries((batch) => {
+      if (batch.length === 0) {
+        resolve(all);
+        return;
+      }
+      all.push(...batch);
+      next();
+    }, reject);
+    next();
+  });
+}
+
+// The magazine's files in a folder dropped where the browser gives its
+// entries (DataTransferItem.webkitGetAsEntry) but no handle to write
+// through: {folder: where they are, from the dropped folder's name on;
+// files: those of the three there, as Files}. Throws what the browser
+// throws where the folder cannot be read.
+async function magazineInFolderEntry(top) {
+  const files = new Map();  // path from the top -> file entry
+  let level = [{entry: top, path: ''}];
+  for (let depth = 0; depth <= kFolderDepth && level.length > 0; ++depth) {
+    const below = [];
+    for (const {entry, path} of level) {
+      for (const child of await entriesOf(entry)) {
+        const at = path === '' ? child.name : path + '/' + child.name;
+        if (child.isFile) files.set(at, child);
+        else if (child.isDirectory) below.push({entry: child, path: at});
+      }
+    }
+    level = below;
+  }
+  // Of two folders as near the top, the first by name: a reader's entries
+  // come in no order of their own.
+  const folder = magazineFolderOf([...files.keys()].sort());
+  const chosen = [...files].filter(([path]) => {
+    const slash = path.lastIndexOf('/');
+    return (slash < 0 ? '' : path.slice(0, slash)) === folder &&
+           kMagazineNames.includes(dosUpper(path.slice(slash + 1)));
+  });
+  const read = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
+  return {folder: folder === '' ? top.name : top.name + '/' + folder,
+          files: await Promise.all(chosen.map(([, entry]) => read(entry)))};
+}
+
 class MagazineFiles {
   constructor(directory) {
     this.directory = directory;

@@ -93,11 +93,11 @@ class FixerRun {
         },
         statementEnded: () => {
           this.screen.dispatchEvent(new CustomEvent('statement-end', {detail: ++statements}));
-          if (performance.now() - turn < kRunSliceMs) return null;
-          return kNextTask().then(() => {
-            turn = performance.now();
-          });
+          return performance.now() - turn >= kRunSliceMs;
         },
+        giveTurn: () => kNextTask().then(() => {
+          turn = performance.now();
+        }),
         takeBreak: () => {
           const noted = this.breakPending;
           this.breakPending = false;

@@ -64,16 +64,28 @@ class ScreenView {
   }
 
   // `glyphs`: the row's characters as UTF-16 code units; `attrs`: theirs.
+  // A row whose runs keep their attributes (a statement adds a character to
+  // a run, as the rule's 80 do) has only its text changed: most statements
+  // make no element at all.
   showRow(row, glyphs, attrs) {
     const runs = [];
     for (let from = 0; from < glyphs.length;) {
       let to = from + 1;
       while (to < glyphs.length && attrs[to] === attrs[from]) ++to;
-      runs.push(ScreenView.run(String.fromCharCode.apply(null, glyphs.subarray(from, to)), attrs[from]));
+      runs.push({text: String.fromCharCode.apply(null, glyphs.subarray(from, to)), attr: attrs[from]});
       from = to;
     }
     const element = this.rows[row - 1];
-    element.replaceChildren(...runs);
+    const spans = element.children;
+    if (spans.length === runs.length &&
+        runs.every((run, i) => spans[i].className === ScreenView.classes(run.attr))) {
+      runs.forEach((run, i) => {
+        const text = spans[i].firstChild;
+        if (text.data !== run.text) text.data = run.text;
+      });
+    } else {
+      element.replaceChildren(...runs.map((run) => ScreenView.run(run.text, run.attr)));
+    }
     if (/^ *$/.test(element.textContent)) element.setAttribute('aria-hidden', 'true');
     else element.removeAttribute('aria-hidden');
   }

@@ -29,7 +29,7 @@ function lowerFirst(text) {
 }
 
 // Where the run worked, said once: the reader's folder, the sample, copies
-// or the .zip. `ran`: {kind, name, inMemory}.
+// or the .zip. `ran`: {kind, name, inMemory, folder}.
 function placeWords(ran, allDone) {
   if (ran.kind === 'folder') return 'In the folder “' + ran.name + '”, in place.';
   if (ran.kind === 'sample') {
@@ -37,8 +37,10 @@ function placeWords(ran, allDone) {
            (ran.inMemory ? 'in this page’s memory.' : 'in this browser’s own storage.');
   }
   if (ran.kind === 'copies') {
-    return 'Your own files were not changed: the fixer worked on copies of them in this page. ' +
-           (allDone ? 'Save the two patched files below and put them in the magazine’s folder in place of ' +
+    const from = ran.folder ? ' from “' + ran.folder + '”' : '';
+    const to = ran.folder ? 'in “' + ran.folder + '”' : 'in the magazine’s folder';
+    return 'Your own files were not changed: the fixer worked on copies of them' + from + ' in this page. ' +
+           (allDone ? 'Save the two patched files below and put them ' + to + ' in place of ' +
                       'the old ones (keep the old ones elsewhere until the magazine runs).'
                     : 'No patched copy is offered: only a run that ends with “All Done !” gives whole files.');
   }

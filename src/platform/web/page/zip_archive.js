@@ -239,10 +239,10 @@ class ZipArchive {
     }
   }
 
-  // The folder that holds the magazine: the one with DIR8.DAT in it (the
-  // shallowest, then the first), else the one with FIXING.DAT, else the
-  // root. {folder: its path with "/" at the end or "", files: the entries
-  // directly in it, folders: the names of folders directly in it}.
+  // The folder that holds the magazine (magazineFolderOf, the entries in
+  // the archive's order). {folder: its path with "/" at the end or "",
+  // files: the entries directly in it, folders: the names of folders
+  // directly in it}.
   magazineFolder() {
     const split = (entry) => {
       const parts = entry.name.replace(/\\/g, '/').split('/');
@@ -250,11 +250,8 @@ class ZipArchive {
       if (isFolder) parts.pop();
       return {folder: parts.slice(0, -1).join('/'), base: parts[parts.length - 1], isFolder};
     };
-    const holding = (name) => this.entries.map(split)
-        .filter((p) => !p.isFolder && dosUpper(p.base) === name)
-        .map((p) => p.folder)
-        .sort((a, b) => (a === '' ? 0 : a.split('/').length) - (b === '' ? 0 : b.split('/').length));
-    const folder = [...holding(kInfoName), ...holding(kPatchName), ''][0];
+    const folder = magazineFolderOf(this.entries.map(split).filter((p) => !p.isFolder)
+        .map((p) => (p.folder === '' ? p.base : p.folder + '/' + p.base)));
     const files = [];
     const folders = new Set();
     for (const entry of this.entries) {
