@@ -2,13 +2,12 @@
 // leave the screen: the page DOS shows is the one drawn, its cursor is the
 // one that moves, and DOS's own output after the run (the report here, the
 // prompt after it) comes where that cursor stands, below the fixer's text.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "dosbox_session.h"
 #include "expected_screen.h"
 #include "magazine_fixture.h"
+#include "outcomes.h"
 #include "locations.h"
 #include "run_texts.h"
 #include "screen_compare.h"
@@ -35,13 +34,10 @@ class DosPage : public testing::TestWithParam<PageCase> {};
 
 TEST_P(DosPage, DrawnOnThePageShownWithItsCursor) {
   const PageCase& c = GetParam();
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  if (c.patchMissing) {
-    unlink(dir.Path(kPatch).c_str());
-    before.patch.clear();
-  }
+  const PreparedRun prepared(OutcomeNamed(c.patchMissing ? "MissingPatch" : "AllPresent"),
+                             ReadOnlyBy::kImmutable);
+  const TempDir& dir = prepared.dir;
+  const Magazine& before = prepared.before;
   DosRunOptions options;
   options.dir = dir.path;
   options.runnerArgs = c.args;

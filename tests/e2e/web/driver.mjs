@@ -453,6 +453,8 @@ async function run(command) {
       await page.click('#run-again');
       await waitForEnd(page, 1 + i);
     }
+    // The selection's highlight is the browser's, not the screen's colours.
+    if (command.copyKeys) await page.evaluate(() => getSelection().removeAllRanges());
     report(await readScreen(page), await requestsOf(page, requests), 1 + (command.again || 0));
     writeBack(command.dir, entries, await readStorage(page, name));
   });

@@ -5,14 +5,13 @@
 // report where the standard handles are held (Place::kStandardHandles; on
 // standard output, should that be open), as on the
 // other systems; with every handle there it never needs NUL.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "console_dump.h"
 #include "expected_screen.h"
 #include "locations.h"
 #include "magazine_fixture.h"
+#include "outcomes.h"
 #include "pty_session.h"
 #include "run_texts.h"
 #include "screen_compare.h"
@@ -68,13 +67,10 @@ class StandardHandles : public testing::TestWithParam<HandlesCase> {};
 
 TEST_P(StandardHandles, HeldOnNulOrReportedAt0004) {
   const HandlesCase& c = GetParam();
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  if (c.patchMissing) {
-    unlink(dir.Path(kPatch).c_str());
-    before.patch.clear();
-  }
+  const PreparedRun prepared(OutcomeNamed(c.patchMissing ? "MissingPatch" : "AllPresent"),
+                             ReadOnlyBy::kImmutable);
+  const TempDir& dir = prepared.dir;
+  const Magazine& before = prepared.before;
   RunOptions options = UnderWine(dir);
   options.stdoutTo = Stdout::kPipe;
   std::vector<std::string> probe;
