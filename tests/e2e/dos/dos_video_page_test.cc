@@ -8,8 +8,6 @@
 #include "expected_screen.h"
 #include "magazine_fixture.h"
 #include "outcomes.h"
-#include "locations.h"
-#include "run_texts.h"
 #include "screen_compare.h"
 
 namespace {
@@ -17,27 +15,26 @@ namespace {
 struct PageCase {
   const char* name;
   const char* args;  // DOSRUN's set-up: the page, the cell under the cursor
-  bool patchMissing;  // a report, through DOS onto the screen
+  const char* outcome;  // MissingPatch: a report, through DOS onto the screen
   uint8_t startAttr;
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 const PageCase kPages[] = {
-    {"Page1", "V=1", false, 0x07},
+    {"Page1", "V=1", "AllPresent", 0x07},
     // The start attribute is the one under that page's cursor, not page 0's.
-    {"Page7AttributeUnderItsCursor", "V=7 U=9E", false, 0x1E},
-    {"Page1ReportWhereItsCursorIs", "V=1", true, 0x07},
+    {"Page7AttributeUnderItsCursor", "V=7 U=9E", "AllPresent", 0x1E},
+    {"Page1ReportWhereItsCursorIs", "V=1", "MissingPatch", 0x07},
 };
 
 class DosPage : public testing::TestWithParam<PageCase> {};
 
 TEST_P(DosPage, DrawnOnThePageShownWithItsCursor) {
   const PageCase& c = GetParam();
-  const PreparedRun prepared(OutcomeNamed(c.patchMissing ? "MissingPatch" : "AllPresent"),
-                             ReadOnlyBy::kImmutable);
+  const Outcome outcome = OutcomeNamed(c.outcome).On(System::kDos);
+  const PreparedRun prepared(outcome, ReadOnlyBy::kImmutable);
   const TempDir& dir = prepared.dir;
-  const Magazine& before = prepared.before;
   DosRunOptions options;
   options.dir = dir.path;
   options.runnerArgs = c.args;
@@ -45,11 +42,11 @@ TEST_P(DosPage, DrawnOnThePageShownWithItsCursor) {
   const RunResult run = RunInDosBox(options);
   ASSERT_TRUE(run.dos.dumped) << run.log;
   ASSERT_TRUE(run.dos.ran) << "the page could not be made the active one";
-  const std::string line = c.patchMissing ? ReportLine(2, Place::kOpenPatch) : kAllDoneLine;
-  EXPECT_EQ(run.exitCode, c.patchMissing ? 2 : 0);
-  EXPECT_TRUE(ScreenMatches(EndScreen(line, ReportTo::kScreen, {.attr = c.startAttr}), run.screen));
+  EXPECT_EQ(run.exitCode, outcome.exitCode);
+  EXPECT_TRUE(ScreenMatches(EndScreen(outcome.lastLine, ReportTo::kScreen, {.attr = c.startAttr}),
+                            run.screen));
   EXPECT_TRUE(VectorsPutBack(run));
-  EXPECT_EQ(CheckRowsApplied(dir, before, c.patchMissing ? 0 : 4), "");
+  EXPECT_EQ(CheckFiles(outcome, dir, prepared.before), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos, DosPage, testing::ValuesIn(kPages),

@@ -35,7 +35,6 @@ struct HandlesCase {
 
 void PrintTo(const HandlesCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string kMissingPatch = ReportLine(2, Place::kOpenPatch);
 const std::string kNoNul = ReportLine(2, Place::kStandardHandles);
 
 const HandlesCase kCases[] = {
@@ -67,8 +66,8 @@ class StandardHandles : public testing::TestWithParam<HandlesCase> {};
 
 TEST_P(StandardHandles, HeldOnNulOrReportedAt0004) {
   const HandlesCase& c = GetParam();
-  const PreparedRun prepared(OutcomeNamed(c.patchMissing ? "MissingPatch" : "AllPresent"),
-                             ReadOnlyBy::kImmutable);
+  const Outcome outcome = OutcomeNamed(c.patchMissing ? "MissingPatch" : "AllPresent");
+  const PreparedRun prepared(outcome, ReadOnlyBy::kImmutable);
   const TempDir& dir = prepared.dir;
   const Magazine& before = prepared.before;
   RunOptions options = UnderWine(dir);
@@ -89,8 +88,7 @@ TEST_P(StandardHandles, HeldOnNulOrReportedAt0004) {
     ASSERT_TRUE(ParseConsoleDump(run.err, dumped)) << run.err.substr(0, 300);
     EXPECT_TRUE(ScreenMatches(LeftByTheProbe(dumped.rows), run.screen));
   } else {
-    const std::string line = c.patchMissing ? kMissingPatch : kAllDoneLine;
-    EXPECT_TRUE(ScreenMatches(EndScreen(line, ReportTo::kElsewhere), run.screen));
+    EXPECT_TRUE(ScreenMatches(EndScreen(outcome.lastLine, ReportTo::kElsewhere), run.screen));
   }
   const bool patched = c.exitCode == 0;
   EXPECT_EQ(CheckRowsApplied(dir, before, patched ? 4 : 0), "");
