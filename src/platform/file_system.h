@@ -13,7 +13,8 @@ using SystemFile = intptr_t;
 
 // Opens the existing file `name` in the current directory for reading and
 // writing at position 0, never creating or truncating it. A name that is not
-// a regular file is refused with 5, a name that is not there gives 2.
+// a regular file is refused with 5, and so is a link that leads out of the
+// current directory; a name that is not there gives 2.
 uint16_t SystemOpen(const char* name, SystemFile& file);
 
 enum class Direction : uint8_t { kRead, kWrite };

@@ -2,6 +2,8 @@
 // of system_calls.h, every failure's errno made a DOS code by errno_codes.
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/dos_codes.h"
 #include "platform/file_system.h"
@@ -14,18 +16,14 @@ static_assert(sizeof(off_t) == 8, "file positions up to 4 GiB - 1 need 64-bit of
 namespace {
 
 constexpr char kCurrentDirectory[] = ".";
+// How many links in a row are followed, each to another name of the folder,
+// before the name counts as a loop (as the system's ELOOP does).
+constexpr int kLinksFollowed = 8;
+constexpr size_t kPathMax = 4096;
 
 int Fd(SystemFile file) { return static_cast<int>(file); }
 
 uint16_t Failure(Transfer transfer) { return DosCodeFor(errno, transfer); }
-
-// Whatever else the system says, a name that is not a regular file (a
-// directory, FIFO, device or socket) is refused as DOS refuses one.
-uint16_t OpenFailureCode(const char* name, int error) {
-  struct stat info;
-  if (sys::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) return kDosAccessDenied;
-  return DosCodeFor(error, Transfer::kOther);
-}
 
 // 0, or the code of what is wrong with the file just opened.
 uint16_t CheckRegularAndBlocking(int fd) {
@@ -40,20 +38,69 @@ uint16_t CheckRegularAndBlocking(int fd) {
   return 0;
 }
 
+// The name of this folder that the link `name` names, into `name`; false
+// where it leads anywhere else. A copy of the magazine unpacked from an
+// archive may hold links, and whoever made the archive chose where they go:
+// followed out of the folder, the patch's bytes would land in a file of the
+// reader's own. So a link is followed only to a plain name, or to an absolute
+// path whose folder is the current directory itself, spelt as the system
+// spells it; the next open is again of a plain name, without following.
+bool LinkInFolder(char (&name)[kPathMax]) {
+  char target[kPathMax];
+  const ssize_t n = RetryInterrupted([&] { return sys::readlink(name, target, sizeof target); });
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return false;
+  target[n] = '\0';
+  const char* leaf = target;
+  if (target[0] == '/') {
+    char here[kPathMax];
+    if (sys::getcwd(here, sizeof here) == nullptr) return false;
+    const char* slash = std::strrchr(target, '/');
+    leaf = slash + 1;
+    // The folder part of "/NAME" is the root, "/".
+    const size_t folder = slash == target ? 1 : static_cast<size_t>(slash - target);
+    if (std::strlen(here) != folder || std::strncmp(here, target, folder) != 0) return false;
+  }
+  if (*leaf == '\0' || std::strchr(leaf, '/') != nullptr || std::strcmp(leaf, ".") == 0 ||
+      std::strcmp(leaf, "..") == 0) {
+    return false;
+  }
+  std::memmove(name, leaf, std::strlen(leaf) + 1);
+  return true;
+}
+
 }  // namespace
 
-uint16_t SystemOpen(const char* name, SystemFile& file) {
-  // O_NONBLOCK so that a FIFO under the name cannot hold the run; it is
-  // refused below anyway, and cleared for the regular file we keep.
-  const int fd = RetryInterrupted(
-      [&] { return sys::open(name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
-  if (fd < 0) return OpenFailureCode(name, errno);
-  if (const uint16_t code = CheckRegularAndBlocking(fd); code != 0) {
-    sys::close(fd);
-    return code;
+uint16_t SystemOpen(const char* asked, SystemFile& file) {
+  char name[kPathMax];
+  std::snprintf(name, sizeof name, "%s", asked);
+  for (int links = 0;; ++links) {
+    // O_NOFOLLOW: a link is never followed by the open itself (above).
+    // O_NONBLOCK so that a FIFO under the name cannot hold the run; it is
+    // refused below anyway, and cleared for the regular file we keep.
+    const int fd = RetryInterrupted([&] {
+      return sys::open(name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    });
+    if (fd >= 0) {
+      if (const uint16_t code = CheckRegularAndBlocking(fd); code != 0) {
+        sys::close(fd);
+        return code;
+      }
+      file = fd;
+      return 0;
+    }
+    const int error = errno;
+    struct stat info;
+    if (RetryInterrupted([&] { return sys::lstat(name, &info); }) != 0) {
+      return DosCodeFor(error, Transfer::kOther);
+    }
+    // Whatever else the system says, a name that is not a regular file (a
+    // directory, FIFO, device or socket) is refused as DOS refuses one.
+    if (!S_ISLNK(info.st_mode)) {
+      return S_ISREG(info.st_mode) ? DosCodeFor(error, Transfer::kOther) : kDosAccessDenied;
+    }
+    if (links == kLinksFollowed) return kDosPathNotFound;
+    if (!LinkInFolder(name)) return kDosAccessDenied;
   }
-  file = fd;
-  return 0;
 }
 
 uint16_t SystemTransfer(SystemFile file, Direction direction, BlockBuffer buffer, uint16_t offset,

@@ -10,7 +10,11 @@ int fstat(int fd, struct ::stat* info) { return ::fstat(fd, info); }
 int fsync(int fd) { return ::fsync(fd); }
 int close(int fd) { return ::close(fd); }
 int fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
-int stat(const char* path, struct ::stat* info) { return ::stat(path, info); }
+int lstat(const char* path, struct ::stat* info) { return ::lstat(path, info); }
+ssize_t readlink(const char* path, char* buffer, size_t size) {
+  return ::readlink(path, buffer, size);
+}
+char* getcwd(char* buffer, size_t size) { return ::getcwd(buffer, size); }
 DIR* opendir(const char* path) { return ::opendir(path); }
 dirent* readdir(DIR* dir) { return ::readdir(dir); }
 int closedir(DIR* dir) { return ::closedir(dir); }

@@ -21,7 +21,9 @@ int fstat(int fd, struct ::stat* info);
 int fsync(int fd);
 int close(int fd);
 int fcntl(int fd, int command, int argument = 0);  // only the int-argument commands
-int stat(const char* path, struct ::stat* info);
+int lstat(const char* path, struct ::stat* info);
+ssize_t readlink(const char* path, char* buffer, size_t size);
+char* getcwd(char* buffer, size_t size);
 DIR* opendir(const char* path);
 dirent* readdir(DIR* dir);
 int closedir(DIR* dir);

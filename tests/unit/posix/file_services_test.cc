@@ -410,13 +410,23 @@ TEST_P(RunEndsDeathTest, WithTheReportAndNothingUnread) {
 }
 
 // ---------------------------------------------------------------------------
-// Names: DOS knows no case; only a regular file is opened.
+// Names: DOS knows no case; only a regular file is opened, and a link only
+// when it leads to another name of the folder.
 
-enum class Kind { kFile, kDirectory, kFifo, kSocket, kDevNullLink };
+enum class Kind { kFile, kDirectory, kFifo, kSocket, kDevNullLink, kLink };
+
+// In a link's target: the folder's own path, and that of a folder beside it
+// that holds a file "victim" and a folder "folder".
+constexpr char kHere[] = "{here}";
+constexpr char kOutside[] = "{outside}";
+// Their names alone, for a relative link from one to the other.
+constexpr char kHereName[] = "{here-name}";
+constexpr char kOutsideName[] = "{outside-name}";
 
 struct Entry {
   const char* name;
   Kind kind;
+  const char* to = nullptr;  // a link's target
 };
 
 struct NameCase {
@@ -454,6 +464,45 @@ const NameCase kNameCases[] = {
     {"LowerCaseDirectory", {{"dir8.dat", Kind::kDirectory}}, kInfoFileName, nullptr, 5},
     {"Fifo", {{"DIR8.DAT", Kind::kFifo}}, kInfoFileName, nullptr, 5},
     {"LinkToDevNull", {{"DIR8.DAT", Kind::kDevNullLink}}, kInfoFileName, nullptr, 5},
+    // Links within the folder are followed.
+    {"LinkToPlainName", {{"real", Kind::kFile}, {"DIR8.DAT", Kind::kLink, "real"}}, kInfoFileName,
+     "real", 0},
+    {"LinkToAbsoluteNameHere", {{"real", Kind::kFile}, {"DIR8.DAT", Kind::kLink, "{here}/real"}},
+     kInfoFileName, "real", 0},
+    {"ChainOfLinksHere",
+     {{"real", Kind::kFile}, {"hop", Kind::kLink, "{here}/real"}, {"DIR8.DAT", Kind::kLink, "hop"}},
+     kInfoFileName, "real", 0},
+    {"LowerCaseLinkHere", {{"real", Kind::kFile}, {"dir8.dat", Kind::kLink, "real"}},
+     kInfoFileName, "real", 0},
+    {"DanglingLinkHere", {{"DIR8.DAT", Kind::kLink, "nowhere"}}, kInfoFileName, nullptr, 2},
+    {"LinkLoop", {{"DIR8.DAT", Kind::kLink, "hop"}, {"hop", Kind::kLink, "DIR8.DAT"}},
+     kInfoFileName, nullptr, 3},
+    // Links out of it are not, in any form.
+    {"LinkOutRelative", {{"DIR8.DAT", Kind::kLink, "../{outside-name}/victim"}}, kInfoFileName, nullptr,
+     5},
+    {"LinkOutAbsolute", {{"DIR8.DAT", Kind::kLink, "{outside}/victim"}}, kInfoFileName, nullptr, 5},
+    {"LinkOutThroughLinkHere",
+     {{"hop", Kind::kLink, "{outside}/victim"}, {"DIR8.DAT", Kind::kLink, "hop"}}, kInfoFileName,
+     nullptr, 5},
+    {"LinkOutToFolder", {{"DIR8.DAT", Kind::kLink, "{outside}/folder"}}, kInfoFileName, nullptr,
+     5},
+    {"LowerCaseLinkOut", {{"dir8.dat", Kind::kLink, "{outside}/victim"}}, kInfoFileName, nullptr,
+     5},
+    {"DanglingLinkOut", {{"DIR8.DAT", Kind::kLink, "{outside}/nowhere"}}, kInfoFileName, nullptr,
+     5},
+    // Out and back in, or the folder spelt otherwise: refused rather than
+    // worked out.
+    {"LinkOutAndBackIn", {{"real", Kind::kFile}, {"DIR8.DAT", Kind::kLink, "../{here-name}/real"}},
+     kInfoFileName, nullptr, 5},
+    {"AbsoluteNameHereSpeltOtherwise",
+     {{"real", Kind::kFile}, {"DIR8.DAT", Kind::kLink, "{here}/./real"}}, kInfoFileName, nullptr,
+     5},
+    // Where the system cannot say which folder it is in, an absolute link is
+    // not followed.
+    {"CurrentFolderUnknown", {{"real", Kind::kFile}, {"DIR8.DAT", Kind::kLink, "{here}/real"}},
+     kInfoFileName, nullptr, 5, {{Call::kGetcwd, 0, Act::kFail, ENOENT}}},
+    {"LinkUnreadable", {{"real", Kind::kFile}, {"DIR8.DAT", Kind::kLink, "real"}}, kInfoFileName,
+     nullptr, 5, {{Call::kReadlink, 0, Act::kFail, EIO}}},
 };
 
 std::string ContentOf(const char* name) { return std::string("the file named ") + name; }
@@ -482,6 +531,8 @@ class NameTest : public testing::TestWithParam<NameCase> {
         return mkfifo(entry.name, 0666) == 0 ? "" : "mkfifo";
       case Kind::kDevNullLink:
         return symlink("/dev/null", entry.name) == 0 ? "" : "symlink";
+      case Kind::kLink:
+        return symlink(Target(entry.to).c_str(), entry.name) == 0 ? "" : "symlink";
       case Kind::kSocket: {
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0) return "socket";
@@ -494,7 +545,28 @@ class NameTest : public testing::TestWithParam<NameCase> {
     }
     return "unknown kind";
   }
+  // `to` with the folders' paths and names put in.
+  std::string Target(std::string to) const {
+    const std::pair<const char*, std::string> marks[] = {
+        {kHere, here.dir.path},
+        {kHereName, std::filesystem::path(here.dir.path).filename()},
+        {kOutside, outside.path},
+        {kOutsideName, std::filesystem::path(outside.path).filename()},
+    };
+    for (const auto& [mark, with] : marks) {
+      if (const size_t at = to.find(mark); at != std::string::npos) {
+        to.replace(at, std::strlen(mark), with);
+      }
+    }
+    return to;
+  }
+  std::string Victim() const { return outside.Path("victim"); }
+  void SetUp() override {
+    WriteFileBytes(Victim(), ContentOf("victim"));
+    mkdir(outside.Path("folder").c_str(), 0777);
+  }
   InTempDir here;
+  TempDir outside;
   std::vector<int> sockets;
 };
 
@@ -526,6 +598,8 @@ TEST_P(NameTest, OpensTheRightFileOrNone) {
     }
     EXPECT_EQ(ReadFileBytes(entry.name), expected) << entry.name;
   }
+  EXPECT_EQ(ReadFileBytes(Victim()), ContentOf("victim")) << "written through a link out";
+  EXPECT_TRUE(std::filesystem::is_empty(outside.Path("folder"))) << "a file made through a link";
 }
 
 void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }

@@ -6,9 +6,9 @@
 namespace syscall_script {
 namespace {
 
-constexpr const char* kCallNames[kCalls] = {"open",  "read",  "write", "lseek",  "fstat",
-                                            "fsync", "close", "fcntl", "stat",   "opendir",
-                                            "readdir", "closedir"};
+constexpr const char* kCallNames[kCalls] = {
+    "open",  "read",     "write",  "lseek",   "fstat",   "fsync",   "close",
+    "fcntl", "lstat",    "readlink", "getcwd", "opendir", "readdir", "closedir"};
 
 std::vector<Step> Steps;
 int Counts[kCalls];
@@ -116,8 +116,18 @@ int fcntl(int fd, int command, int argument) {
   return syscall_script::Plain(Call::kFcntl, -1, [&] { return ::fcntl(fd, command, argument); });
 }
 
-int stat(const char* path, struct ::stat* info) {
-  return syscall_script::Plain(Call::kStat, -1, [&] { return ::stat(path, info); });
+int lstat(const char* path, struct ::stat* info) {
+  return syscall_script::Plain(Call::kLstat, -1, [&] { return ::lstat(path, info); });
+}
+
+ssize_t readlink(const char* path, char* buffer, size_t size) {
+  return syscall_script::Plain(Call::kReadlink, ssize_t{-1},
+                               [&] { return ::readlink(path, buffer, size); });
+}
+
+char* getcwd(char* buffer, size_t size) {
+  return syscall_script::Plain(Call::kGetcwd, static_cast<char*>(nullptr),
+                               [&] { return ::getcwd(buffer, size); });
 }
 
 DIR* opendir(const char* path) {

@@ -11,9 +11,9 @@
 
 namespace syscall_script {
 
-enum class Call { kOpen, kRead, kWrite, kLseek, kFstat, kFsync, kClose, kFcntl, kStat, kOpendir,
-                  kReaddir, kClosedir };
-constexpr int kCalls = 12;
+enum class Call { kOpen, kRead, kWrite, kLseek, kFstat, kFsync, kClose, kFcntl, kLstat, kReadlink,
+                  kGetcwd, kOpendir, kReaddir, kClosedir };
+constexpr int kCalls = 14;
 const char* CallName(Call call);
 
 enum class Act {
