@@ -42,8 +42,21 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::permissions(path, std::filesystem::perms::all, ignored);
-  std::filesystem::remove_all(path, ignored);
+  for (const std::string& made : {path, outside_}) {
+    if (made.empty()) continue;
+    std::filesystem::permissions(made, std::filesystem::perms::all, ignored);
+    std::filesystem::remove_all(made, ignored);
+  }
+}
+
+const std::string& TempDir::Outside() const {
+  if (outside_.empty()) {
+    const std::string beside = path + "-outside";
+    if (mkdir(beside.c_str(), 0777) != 0) throw std::runtime_error("mkdir " + beside);
+    chmod(beside.c_str(), 0777);
+    outside_ = beside;
+  }
+  return outside_;
 }
 
 SmallDisk::SmallDisk(size_t bytes) {
@@ -73,6 +86,33 @@ std::string Patched(const std::string& target, const char* name, const std::stri
   return result;
 }
 
+namespace {
+
+// Every file beside the folder as it was, and no other there.
+std::string CheckOutside(const TempDir& dir, const Magazine& before) {
+  if (before.outside.empty()) return "";
+  std::string wrong;
+  std::map<std::string, std::string> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Outside(), ignored)) {
+    if (entry.is_regular_file(ignored)) {
+      found[std::filesystem::relative(entry.path(), dir.Outside()).string()] =
+          ReadFileBytes(entry.path().string());
+    }
+  }
+  for (const auto& [name, bytes] : found) {
+    const auto it = before.outside.find(name);
+    if (it == before.outside.end()) wrong += name + " made outside the folder; ";
+    else if (it->second != bytes) wrong += name + " outside the folder changed; ";
+  }
+  for (const auto& [name, bytes] : before.outside) {
+    if (!found.count(name)) wrong += name + " outside the folder gone; ";
+  }
+  return wrong;
+}
+
+}  // namespace
+
 std::string CheckRowsApplied(const TempDir& dir, const Magazine& before, size_t rows) {
   std::string wrong;
   if (ReadFileBytes(dir.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
@@ -82,5 +122,6 @@ std::string CheckRowsApplied(const TempDir& dir, const Magazine& before, size_t 
   if (ReadFileBytes(dir.Path(kProgram)) != Patched(before.program, kProgram, before.patch, rows)) {
     wrong += "QUORVA8.EXE is not as far as the run got; ";
   }
+  wrong += CheckOutside(dir, before);
   return wrong;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,13 @@ struct TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   std::string Path(const std::string& name) const { return path + "/" + name; }
+  // A folder beside this one, outside it: made at the first call, removed
+  // with this one. Where a link out of the magazine's folder leads.
+  const std::string& Outside() const;
   std::string path;
+
+ private:
+  mutable std::string outside_;
 };
 
 // A directory on a file system of its own, `bytes` big: a disk that fills
@@ -59,6 +66,9 @@ struct Magazine {
   std::string info = RandomBytes(kInfoEnd + 1000, 1);
   std::string program = RandomBytes(kProgramEnd + 5000, 2);
   std::string patch = RandomBytes(kPatchEnd + 100, 3);
+  // Files in the folder beside the magazine's (TempDir::Outside), by their
+  // path in it, that a run must leave as they are.
+  std::map<std::string, std::string> outside = {};
   void WriteTo(const TempDir& dir) const;
 };
 
@@ -68,5 +78,6 @@ std::string Patched(const std::string& target, const char* name, const std::stri
                     size_t rowsApplied = 4);
 
 // The magazine's files in `dir` against `before` with the first `rows` rows
-// of the table applied and FIXING.DAT untouched; "" when they agree.
+// of the table applied, FIXING.DAT and every file outside the folder
+// untouched; "" when they agree.
 std::string CheckRowsApplied(const TempDir& dir, const Magazine& before, size_t rows);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <map>
 #include <ostream>
 #include <stdexcept>
@@ -15,11 +16,19 @@ std::string& BytesOf(Magazine& m, const char* name) {
 
 // What a name can be instead of the file a reader would have there. Each
 // setup keeps the magazine's bytes equal to what the name then reads as.
-enum class Kind { kMissing, kReadOnly, kDirectory, kFifo, kDevice, kLinkToFile, kDanglingLink, kEmpty };
+enum class Kind {
+  kMissing, kReadOnly, kDirectory, kFifo, kDevice, kLinkToFile, kDanglingLink, kEmpty,
+  kLinkWithin,
+  // Links out of the folder, as an archive's author can make them: to a
+  // file of the reader's own, or a folder.
+  kLinkOut, kAbsoluteLinkOut, kLinkOutThroughLink, kLinkToFolderOutside, kLowerCaseLinkOut,
+};
+
+bool LeadsOut(Kind kind) { return kind >= Kind::kLinkOut; }
 
 struct KindInfo {
   const char* name;
-  std::function<void(const TempDir&, const char*, std::string&)> make;
+  std::function<void(const TempDir&, const char*, Magazine&)> make;
 };
 
 void Remove(const TempDir& dir, const char* name, std::string& bytes) {
@@ -27,35 +36,86 @@ void Remove(const TempDir& dir, const char* name, std::string& bytes) {
   bytes.clear();
 }
 
+void Link(const std::string& to, const std::string& at) {
+  if (symlink(to.c_str(), at.c_str()) != 0) throw std::runtime_error("symlink " + at);
+}
+
+// The name's file moved to the folder beside the magazine's, where it stands
+// for a file of the reader's own; its path there.
+std::string MoveOutside(const TempDir& d, const char* name, Magazine& m) {
+  const std::string to = d.Outside() + "/" + name;
+  if (rename(d.Path(name).c_str(), to.c_str()) != 0) throw std::runtime_error("rename " + to);
+  m.outside[name] = BytesOf(m, name);
+  return to;
+}
+
+std::string Lower(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
 const std::map<Kind, KindInfo> kKinds = {
-    {Kind::kMissing, {"Missing", Remove}},
+    {Kind::kMissing, {"Missing", [](auto& d, auto name, auto& m) { Remove(d, name, BytesOf(m, name)); }}},
     {Kind::kReadOnly,
      {"ReadOnly", [](auto& d, auto name, auto&) { chmod(d.Path(name).c_str(), 0444); }}},
-    {Kind::kDirectory, {"Directory", [](auto& d, auto name, auto& bytes) {
-                          Remove(d, name, bytes);
+    {Kind::kDirectory, {"Directory", [](auto& d, auto name, auto& m) {
+                          Remove(d, name, BytesOf(m, name));
                           mkdir(d.Path(name).c_str(), 0777);
                         }}},
-    {Kind::kFifo, {"Fifo", [](auto& d, auto name, auto& bytes) {
-                     Remove(d, name, bytes);
+    {Kind::kFifo, {"Fifo", [](auto& d, auto name, auto& m) {
+                     Remove(d, name, BytesOf(m, name));
                      mkfifo(d.Path(name).c_str(), 0666);
                    }}},
-    {Kind::kDevice, {"Device", [](auto& d, auto name, auto& bytes) {
-                       Remove(d, name, bytes);
-                       symlink("/dev/null", d.Path(name).c_str());
+    {Kind::kDevice, {"Device", [](auto& d, auto name, auto& m) {
+                       Remove(d, name, BytesOf(m, name));
+                       Link("/dev/null", d.Path(name));
                      }}},
     {Kind::kLinkToFile, {"LinkToFile", [](auto& d, auto name, auto&) {
                            const std::string real = d.Path(std::string("real-") + name);
                            rename(d.Path(name).c_str(), real.c_str());
-                           symlink(real.c_str(), d.Path(name).c_str());
+                           Link(real, d.Path(name));
                          }}},
-    {Kind::kDanglingLink, {"DanglingLink", [](auto& d, auto name, auto& bytes) {
-                             Remove(d, name, bytes);
-                             symlink("nowhere", d.Path(name).c_str());
+    {Kind::kDanglingLink, {"DanglingLink", [](auto& d, auto name, auto& m) {
+                             Remove(d, name, BytesOf(m, name));
+                             Link("nowhere", d.Path(name));
                            }}},
-    {Kind::kEmpty, {"Empty", [](auto& d, auto name, auto& bytes) {
-                      bytes.clear();
-                      WriteFileBytes(d.Path(name), bytes);
+    {Kind::kEmpty, {"Empty", [](auto& d, auto name, auto& m) {
+                      BytesOf(m, name).clear();
+                      WriteFileBytes(d.Path(name), "");
                     }}},
+    {Kind::kLinkWithin, {"LinkWithin", [](auto& d, auto name, auto&) {
+                           const std::string real = std::string("real-") + name;
+                           rename(d.Path(name).c_str(), d.Path(real).c_str());
+                           Link(real, d.Path(name));
+                         }}},
+    {Kind::kLinkOut, {"LinkOut", [](auto& d, auto name, auto& m) {
+                        MoveOutside(d, name, m);
+                        const std::string beside = d.Outside().substr(d.Outside().rfind('/') + 1);
+                        Link("../" + beside + "/" + name, d.Path(name));
+                      }}},
+    {Kind::kAbsoluteLinkOut, {"AbsoluteLinkOut", [](auto& d, auto name, auto& m) {
+                                Link(MoveOutside(d, name, m), d.Path(name));
+                              }}},
+    {Kind::kLinkOutThroughLink, {"LinkOutThroughLink", [](auto& d, auto name, auto& m) {
+                                   const std::string hop = std::string("hop-") + name;
+                                   Link(MoveOutside(d, name, m), d.Path(hop));
+                                   Link(hop, d.Path(name));
+                                 }}},
+    {Kind::kLinkToFolderOutside, {"LinkToFolderOutside", [](auto& d, auto name, auto& m) {
+                                    const std::string folder = d.Outside() + "/folder";
+                                    mkdir(folder.c_str(), 0777);
+                                    const std::string kept = std::string("folder/") + name;
+                                    WriteFileBytes(d.Outside() + "/" + kept, BytesOf(m, name));
+                                    m.outside[kept] = BytesOf(m, name);
+                                    Remove(d, name, BytesOf(m, name));
+                                    Link(folder, d.Path(name));
+                                  }}},
+    // The name the fixer then looks for without regard to case; DIR8.DAT
+    // itself is not there.
+    {Kind::kLowerCaseLinkOut, {"LowerCaseLinkOut", [](auto& d, auto name, auto& m) {
+                                 Link(MoveOutside(d, name, m), d.Path(Lower(name)));
+                                 BytesOf(m, name).clear();
+                               }}},
 };
 
 // What the fixer must make of each: DIR8.DAT that will not open is the
@@ -63,10 +123,10 @@ const std::map<Kind, KindInfo> kKinds = {
 Outcome Expect(const char* name, Kind kind) {
   Outcome o;
   o.name = std::string(kKinds.at(kind).name) + (name == kInfo ? "Info" : name == kProgram ? "Program" : "Patch");
-  o.setup = [name, kind](const TempDir& d, Magazine& m) { kKinds.at(kind).make(d, name, BytesOf(m, name)); };
+  o.setup = [name, kind](const TempDir& d, Magazine& m) { kKinds.at(kind).make(d, name, m); };
   o.readOnly = kind == Kind::kReadOnly ? name : nullptr;
   o.subject = name;
-  const bool opens = kind == Kind::kLinkToFile || kind == Kind::kEmpty;
+  const bool opens = kind == Kind::kLinkToFile || kind == Kind::kLinkWithin || kind == Kind::kEmpty;
   const int code = kind == Kind::kMissing || kind == Kind::kDanglingLink ? 2 : 5;
   o.exitCode = 0;
   o.bells = 0;
@@ -86,6 +146,14 @@ Outcome Expect(const char* name, Kind kind) {
     const bool patch = name == kPatch;
     o.lastLine = ReportLine(code, patch ? Place::kOpenPatch : Place::kOpenProgram);
     o.files = patch ? Files::kUnchanged : Files::kInfoPatched;
+  }
+  if (LeadsOut(kind)) {
+    o.notHeld.push_back({System::kDos,
+                         "DOSBox follows a host's links itself: the DOS program is handed the file "
+                         "a link names, wherever it is, and cannot tell it from one in the folder"});
+    o.notHeld.push_back({System::kWeb,
+                         "a browser's file system holds no links: the origin-private one the suite "
+                         "gives the page holds files and folders only"});
   }
   if (kind == Kind::kFifo) {
     o.notHeld.push_back({System::kDos,

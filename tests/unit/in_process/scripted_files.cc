@@ -91,12 +91,15 @@ void ScriptedFiles::LoadFrom(const std::string& dir) {
     if (lstat(entry.path().c_str(), &info) != 0) continue;
     MemoryNode node;
     if (S_ISLNK(info.st_mode)) {
-      const std::string to = std::filesystem::read_symlink(entry.path()).string();
+      const std::filesystem::path to = std::filesystem::read_symlink(entry.path());
+      const bool plain = !to.has_parent_path();
       if (to == "/dev/null") {
         node.kind = MemoryNode::Kind::kDevice;
-      } else {
+      } else if (plain || (to.is_absolute() && to.parent_path() == dir)) {
         node.kind = MemoryNode::Kind::kLink;
-        node.target = std::filesystem::path(to).filename().string();
+        node.target = to.filename().string();
+      } else {
+        node.kind = MemoryNode::Kind::kLinkOut;
       }
     } else if (S_ISDIR(info.st_mode)) {
       node.kind = MemoryNode::Kind::kDirectory;

@@ -2,10 +2,12 @@
 // services (platform/file_system.h), with each system's semantics chosen
 // per test (what ninja's VirtualFileSystem is to its disk interface):
 // - POSIX: a name as it is, found in another case only through the
-//   directory's listing; anything but a regular file refused (5); a short
-//   transfer asked again; writes in the file at once.
+//   directory's listing; anything but a regular file refused (5), and so is
+//   a link out of the directory; a short transfer asked again; writes in the
+//   file at once.
 // - Windows: a name found in any case by the system; anything but a file on
-//   a disk refused (5); a short transfer asked again; writes at once.
+//   a disk refused (5), and so is a link out of the directory; a short
+//   transfer asked again; writes at once.
 // - DOS: a name in any case; a device under the name opened as DOS opens
 //   one (reads nothing, takes every write); one transfer moves all it will
 //   (`moved.final`): fewer bytes are the end of the file or a full disk.
@@ -27,7 +29,8 @@
 #include "file_faults.h"
 
 struct MemoryNode {
-  enum class Kind { kFile, kDirectory, kFifo, kDevice, kLink };
+  // kLinkOut: a link to anything outside the directory.
+  enum class Kind { kFile, kDirectory, kFifo, kDevice, kLink, kLinkOut };
   Kind kind = Kind::kFile;
   std::string bytes;     // kFile
   bool readOnly = false; // kFile: refused for writing
@@ -53,7 +56,9 @@ struct ScriptedFiles {
   std::vector<MemoryCall> calls;
 
   // The directory's entries: its regular files (read-only without a write
-  // bit), directories, FIFOs, links (a link to /dev/null a device).
+  // bit), directories, FIFOs, links (a link to /dev/null a device; to a
+  // plain name, or to a name of `dir` by its absolute path, a link in it;
+  // any other a link out).
   void LoadFrom(const std::string& dir);
   // The files a run changed, written back.
   void SaveTo(const std::string& dir) const;
