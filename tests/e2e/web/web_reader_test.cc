@@ -316,9 +316,10 @@ INSTANTIATE_TEST_SUITE_P(Web, WebArchive, testing::ValuesIn(AllArchiveCases()), 
   return std::string(info.param.shape->name) + (std::string(info.param.via) == "drop" ? "Dropped" : "Chosen");
 });
 
-// A .zip that is not the magazine, a damaged one, and a run that fails
-// inside one: the wrong folder's screen, plain words, the run's own report;
-// no fixed .zip from any.
+// A .zip that is not the magazine, a damaged one, a run that fails inside
+// one, and one whose files are links (never followed: where a link leads is
+// its maker's choice): the wrong folder's screen, plain words, the run's own
+// report; no fixed .zip from any.
 TEST(WebArchive, NoArchiveWithoutAllDone) {
   struct Bad {
     const char* name;
@@ -328,6 +329,17 @@ TEST(WebArchive, NoArchiveWithoutAllDone) {
   };
   const auto good = [](const TempDir& d, const Magazine& m) {
     return MakeArchive(d, kShapes[1], m).zip;  // stored: its bytes can be damaged at will
+  };
+  // The magazine with `name` stored as a link out of its folder (zip -y),
+  // as a crafted archive holds it.
+  const auto linked = [](const char* name) {
+    return [name](const TempDir& d, const Magazine& m) {
+      m.WriteTo(d);
+      unlink(d.Path(name).c_str());
+      Shell("ln -s ../../home/reader/.profile '" + d.Path(name) + "'");
+      Shell("cd '" + d.path + "' && zip -q -y Link.zip DIR8.DAT QUORVA8.EXE FIXING.DAT");
+      return d.Path("Link.zip");
+    };
   };
   const Bad kBad[] = {
       {"the fix's own .zip, not the magazine",
@@ -366,6 +378,11 @@ TEST(WebArchive, NoArchiveWithoutAllDone) {
          return d.Path("Odd.zip");
        },
        ReportLine(5, Place::kOpenProgram), "DIR8.DAT patched, QUORVA8.EXE unchanged."},
+      {"DIR8.DAT a link", linked(kInfo), kWrongDirectoryLine, "DIR8.DAT in “Link.zip” is a link"},
+      {"QUORVA8.EXE a link", linked(kProgram), ReportLine(5, Place::kOpenProgram),
+       "“QUORVA8.EXE” is a link in “Link.zip”, not a file."},
+      {"FIXING.DAT a link", linked(kPatch), ReportLine(5, Place::kOpenPatch),
+       "“FIXING.DAT” is a link in “Link.zip”, not a file."},
   };
   for (const Bad& bad : kBad) {
     SCOPED_TRACE(bad.name);

@@ -146,7 +146,8 @@
     }
     const fixedName = fixedArchiveName(file.name);
     const after = (outcome) => downloads.offerArchive(archive, magazine, outcome.files.committed, fixedName);
-    await run({kind: 'zip', name: file.name, folder: magazine.folder, fixedName}, magazine.directory, after);
+    await run({kind: 'zip', name: file.name, folder: magazine.folder, fixedName, links: magazine.links},
+              magazine.directory, after);
   }
 
   // Whether a file is a .zip: by its name, or by the first bytes of one.

@@ -276,10 +276,14 @@ class MemoryDirectory {
   addFolder(name) {
     this.entries.set(name, new MemoryDirectory(name));
   }
+  // A link under the name: no file, as a folder is none.
+  addLink(name) {
+    this.entries.set(name, {kind: 'link', name});
+  }
   async getFileHandle(name) {
     const handle = this.entries.get(name);
     if (handle === undefined) throw new DOMException(name + ' is not there', 'NotFoundError');
-    if (handle.kind !== 'file') throw new DOMException(name + ' is a folder', 'TypeMismatchError');
+    if (handle.kind !== 'file') throw new DOMException(name + ' is a ' + handle.kind, 'TypeMismatchError');
     return handle;
   }
   async *keys() {

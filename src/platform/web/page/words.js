@@ -54,6 +54,12 @@ function placeWords(ran, allDone) {
   return '';
 }
 
+// Why a name of the magazine stored as a link in an archive is not used: a
+// link out of the magazine's folder would have the patch written into a file
+// of the reader's own, once unpacked.
+const kLinkReason = ' The page never follows a link, which could lead out of the magazine’s folder: ' +
+                    'get a copy of the magazine whose files are files.';
+
 // The wrong directory: DIR8.DAT would not open, said by why it would not.
 function wrongDirectoryWords(ran, failures) {
   const open = failures.find((f) => f.call === 'open' && dosUpper(f.name) === kInfoName);
@@ -68,6 +74,10 @@ function wrongDirectoryWords(ran, failures) {
     return 'DIR8.DAT is there, but the browser will not let the page write it (it is read-only, or the permission ' +
            'was refused), and the fixer takes a DIR8.DAT it cannot open for writing as the wrong folder: it ' +
            'changed nothing. Make DIR8.DAT writable (copies from a CD often are not) and run again.';
+  }
+  if (why === 'TypeMismatchError' && (ran.links || []).some((name) => dosUpper(name) === kInfoName)) {
+    return 'DIR8.DAT ' + where + ' is a link, not the magazine’s file, so the fixer changed nothing.' +
+           kLinkReason;
   }
   if (why === 'TypeMismatchError') {
     return 'DIR8.DAT ' + where + ' is a folder, not the magazine’s file, so the fixer changed nothing.';
@@ -115,9 +125,17 @@ function outcomeWords(ran, outcome) {
   const state = fileState(outcome.files.committed);
   const allDone = isAllDone(outcome);
   let how;
-  if (outcome.report !== '') how = reportWords(outcome);
+  if (outcome.report !== '') how = reportWords(outcome) + linkWords(ran);
   else if (outcome.exitCode === 255) how = breakWords(state);
   else if (state === 'none') how = wrongDirectoryWords(ran, outcome.files.failures);
   else how = 'All Done: DIR8.DAT and QUORVA8.EXE are patched.';
   return how + ' ' + placeWords(ran, allDone);
+}
+
+// The names of a report's run that are links, and why they are not used.
+function linkWords(ran) {
+  const links = (ran.links || []).map((name) => '“' + name + '”');
+  if (links.length === 0) return '';
+  return ' ' + links.join(' and ') + (links.length > 1 ? ' are links' : ' is a link') + ' in “' + ran.name +
+         '”, not ' + (links.length > 1 ? 'files.' : 'a file.') + kLinkReason;
 }

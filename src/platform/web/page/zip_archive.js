@@ -34,7 +34,18 @@ const kZip = {
   flagUtf8: 1 << 11,
   stored: 0,
   deflated: 8,
+  // "Made by" Unix: the external attributes' high half is the file's mode.
+  hostUnix: 3,
+  modeType: 0o170000,
+  modeLink: 0o120000,
 };
+
+// An entry stored as a symbolic link (zip -y, bsdtar): its data is where the
+// link points, which unzip makes a link of again, and whoever made the
+// archive chose where that is.
+function isLink(entry) {
+  return (entry.versionMade >> 8) === kZip.hostUnix && ((entry.external >>> 16) & kZip.modeType) === kZip.modeLink;
+}
 
 // CRC-32 as zip keeps it (the polynomial 0xEDB88320, reflected).
 const kCrcTable = (() => {
@@ -430,14 +441,23 @@ class ZipArchive {
 
 // The files of the magazine's folder in the archive, inflated, in a
 // directory the run works on; FIXING.DAT chosen beside the archive comes in
-// where the folder has none. Resolves to {directory, folder, entries: name ->
-// entry}; throws ZipDamaged.
+// where the folder has none. A name stored as a link is no file there, as a
+// folder is none: the fixer never writes through a link, which could lead out
+// of the magazine's folder on the reader's disk. Resolves to {directory,
+// folder, entries: name -> entry, links: the names stored as links}; throws
+// ZipDamaged.
 async function magazineInArchive(archive, patchFile) {
   const {folder, files, folders} = archive.magazineFolder();
   const directory = new MemoryDirectory(archive.name);
   const entries = new Map();
+  const links = [];
   for (const {entry, name} of files) {
     if (!kMagazineNames.includes(dosUpper(name))) continue;
+    if (isLink(entry)) {
+      directory.addLink(name);
+      links.push(name);
+      continue;
+    }
     directory.add(name, await archive.contents(entry));
     entries.set(name, entry);
   }
@@ -445,5 +465,5 @@ async function magazineInArchive(archive, patchFile) {
   if (patchFile && ![...directory.entries.keys()].some((name) => dosUpper(name) === kPatchName)) {
     directory.add(patchFile.name, new Uint8Array(await patchFile.arrayBuffer()));
   }
-  return {directory, folder, entries};
+  return {directory, folder, entries, links};
 }
