@@ -3,8 +3,8 @@
 //   patch-block-probe LENGTH
 #include <cstdlib>
 
+#include "core/io_status.h"
 #include "fixer/patch_block.h"
-#include "platform/io_status.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -1,9 +1,9 @@
 # 16-bit real-mode DOS programs (.COM) from Debian's i686 cross compiler:
 # g++ -m16 emits 16-bit code with 32-bit operand prefixes (a 386 or later),
-# linked by binutils' ld into a flat image at 0x100 (src/platform/dos/dos.ld).
+# linked by binutils' ld into a flat image at 0x100 (src/systems/dos/image_dos.ld).
 # Nothing of a C or C++ library is linked: no libgcc, libsupc++ or libstdc++,
 # whose 32-bit code would hang in real mode. The program's own DOS runtime
-# (src/platform/dos) is the start-up and the memory routines.
+# (src/systems/dos) is the start-up and the memory routines.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)

@@ -4,7 +4,7 @@
 // the screen: asking must never change a reader's files.
 #pragma once
 
-#include "platform/process.h"
+#include "core/seams/process.h"
 
 enum class Request { kRun, kHelp, kVersion };
 

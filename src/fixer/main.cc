@@ -1,10 +1,10 @@
 // quorva8-fix: run once in the magazine's directory. Arguments are ignored,
 // but for the few that ask for help or the version (command_line.h).
+#include "core/console.h"
+#include "core/run_end.h"
+#include "core/seams/process.h"
 #include "fixer/command_line.h"
 #include "fixer/run_fixer.h"
-#include "platform/console.h"
-#include "platform/process.h"
-#include "platform/run_end.h"
 
 int main(int argc, char** argv) {
   // Before anything of the run: help needs neither the screen nor the copy

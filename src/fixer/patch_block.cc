@@ -1,7 +1,7 @@
 #include "fixer/patch_block.h"
 
-#include "platform/dos_codes.h"
-#include "platform/io_status.h"
+#include "core/dos_codes.h"
+#include "core/io_status.h"
 #include "report_locations.h"
 
 FileVar PatchSource;

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "platform/files.h"
+#include "core/files.h"
 
 constexpr char kInfoFileName[] = "DIR8.DAT";
 constexpr char kProgramFileName[] = "QUORVA8.EXE";

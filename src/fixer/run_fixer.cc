@@ -1,11 +1,11 @@
 #include "fixer/run_fixer.h"
 
+#include "core/console.h"
+#include "core/dos_codes.h"
+#include "core/files.h"
+#include "core/io_status.h"
+#include "core/write_statement.h"
 #include "fixer/patch_block.h"
-#include "platform/console.h"
-#include "platform/dos_codes.h"
-#include "platform/files.h"
-#include "platform/io_status.h"
-#include "platform/write_statement.h"
 #include "report_locations.h"
 #include "screen/title_banner.h"
 

@@ -2,9 +2,9 @@
 
 #include <stdint.h>
 
-#include "platform/console.h"
-#include "platform/io_status.h"
-#include "platform/write_statement.h"
+#include "core/console.h"
+#include "core/io_status.h"
+#include "core/write_statement.h"
 #include "report_locations.h"
 
 namespace {

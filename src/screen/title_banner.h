@@ -2,7 +2,7 @@
 // across row 2.
 #pragma once
 
-#include "platform/text.h"
+#include "core/text.h"
 
 // Afterwards the attribute is light grey on black and the cursor stands at
 // column 1 of the row below the rule.

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "magazine_fixture.h"
-#include "platform/posix/pc_palette.h"
 #include "pty_session.h"
 #include "screen_dump.h"
+#include "systems/posix/pc_palette_posix.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "expected_screen.h"
 
-#include "platform/hosted/cp437.h"
+#include "systems/hosted/cp437_hosted.h"
 
 void PcScreen::Put(int col, int row, const std::string& text, uint8_t attr) {
   for (size_t i = 0; i < text.size(); ++i) {

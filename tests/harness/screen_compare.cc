@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/hosted/cp437.h"
-#include "platform/posix/pc_palette.h"
+#include "systems/hosted/cp437_hosted.h"
+#include "systems/posix/pc_palette_posix.h"
 
 namespace {
 

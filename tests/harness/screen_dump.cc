@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/hosted/cp437.h"
+#include "systems/hosted/cp437_hosted.h"
 
 std::string ScreenDump::RowUtf8(int row) const {
   std::string text;

@@ -4,8 +4,8 @@
 
 #include "expected_screen.h"
 #include "magazine_fixture.h"
-#include "platform/hosted/cp437.h"
 #include "run_texts.h"
+#include "systems/hosted/cp437_hosted.h"
 
 std::string SystemOutcomeName(
     const testing::TestParamInfo<std::tuple<SystemUnderTest, Outcome>>& info) {

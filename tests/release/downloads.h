@@ -1,6 +1,6 @@
 // The systems the release ships, as the release test expects their
 // downloads: each Linux program in a .tar.gz and a .deb, the others in a
-// .zip. systems_test.cc holds these tables to the downloads that
+// .zip. download_list_test.cc holds these tables to the downloads that
 // CMakePresets.json's release presets describe, so that a system cannot
 // be released untested.
 #pragma once

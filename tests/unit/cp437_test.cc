@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/hosted/cp437.h"
+#include "systems/hosted/cp437_hosted.h"
 
 TEST(Cp437, GlyphsThatTheScreenRelies) {
   struct Case {

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "expected_screen.h"
-#include "platform/hosted/cp437.h"
-#include "platform/posix/pc_palette.h"
 #include "pty_session.h"
 #include "screen_compare.h"
 #include "screen_dump.h"
+#include "systems/hosted/cp437_hosted.h"
+#include "systems/posix/pc_palette_posix.h"
 
 namespace {
 

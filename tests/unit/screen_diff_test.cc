@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/hosted/cp437.h"
-#include "platform/text_screen.h"
-#include "platform/posix/pc_palette.h"
-#include "platform/posix/vt_renderer.h"
+#include "core/text_screen.h"
 #include "pty_session.h"
 #include "screen_compare.h"
+#include "systems/hosted/cp437_hosted.h"
+#include "systems/posix/pc_palette_posix.h"
+#include "systems/posix/vt_renderer_posix.h"
 
 namespace {
 

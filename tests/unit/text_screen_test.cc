@@ -2,7 +2,7 @@
 // moves and the colour bits.
 #include <gtest/gtest.h>
 
-#include "platform/text_screen.h"
+#include "core/text_screen.h"
 
 namespace {
 

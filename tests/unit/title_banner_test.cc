@@ -2,7 +2,7 @@
 // never passes: the edges of centring and the 255-character cut.
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "core/console.h"
 #include "run_texts.h"
 #include "screen/title_banner.h"
 

@@ -6,8 +6,8 @@
 
 #include "dosbox_session.h"
 #include "expected_screen.h"
-#include "magazine_fixture.h"
 #include "locations.h"
+#include "magazine_fixture.h"
 #include "run_texts.h"
 #include "screen_compare.h"
 

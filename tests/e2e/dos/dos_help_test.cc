@@ -12,8 +12,8 @@
 #include "dosbox_session.h"
 #include "expected_screen.h"
 #include "help_texts.h"
-#include "screen_compare.h"
 #include "magazine_fixture.h"
+#include "screen_compare.h"
 
 namespace {
 

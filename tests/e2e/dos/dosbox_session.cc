@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "magazine_fixture.h"
-#include "platform/hosted/cp437.h"
 #include "screen_compare.h"
+#include "systems/hosted/cp437_hosted.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text_screen.h"
 #include "expected_screen.h"
 #include "magazine_fixture.h"
 #include "outcomes.h"
-#include "platform/hosted/cp437.h"
-#include "platform/text_screen.h"
 #include "pty_session.h"
 #include "run_texts.h"
 #include "screen_compare.h"
 #include "system_tests.h"
+#include "systems/hosted/cp437_hosted.h"
 
 namespace {
 

@@ -45,7 +45,7 @@ std::string Describe(const PageFault& f) {
 
 namespace {
 
-// The DOMException names the page takes for each error (dom_error_codes.cc):
+// The DOMException names the page takes for each error (error_codes_web.cc):
 // access denied from the browser's refusal and from a file another tab
 // holds; any name the page does not know is a general failure.
 std::vector<std::string> DomErrorsOf(Error error) {

@@ -21,10 +21,10 @@
 #include "outcomes.h"
 #include "page_session.h"
 #include "page_words.h"
-#include "platform/hosted/cp437.h"
 #include "run_texts.h"
 #include "screen_compare.h"
 #include "system_tests.h"
+#include "systems/hosted/cp437_hosted.h"
 
 namespace {
 

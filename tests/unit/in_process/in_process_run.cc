@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
+#include "core/console.h"
+#include "core/io_status.h"
+#include "core/run_end.h"
+#include "core/seams/console_backend.h"
+#include "core/seams/process.h"
 #include "fixer/command_line.h"
 #include "fixer/run_fixer.h"
-#include "platform/console.h"
-#include "platform/console_backend.h"
-#include "platform/io_status.h"
-#include "platform/process.h"
-#include "platform/run_end.h"
 
 namespace {
 

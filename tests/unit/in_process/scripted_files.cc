@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/dos_codes.h"
+#include "core/seams/file_system.h"
 #include "magazine_fixture.h"
-#include "platform/dos_codes.h"
-#include "platform/file_system.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A scripted file system: an in-memory double of the calls under the file
-// services (platform/file_system.h), with each system's semantics chosen
+// services (core/seams/file_system.h), with each system's semantics chosen
 // per test (what ninja's VirtualFileSystem is to its disk interface):
 // - POSIX: a name as it is, found in another case only through the
 //   directory's listing; anything but a regular file refused (5), and so is

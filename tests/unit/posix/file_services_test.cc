@@ -18,11 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files.h"
+#include "core/io_status.h"
 #include "fixer/patch_block.h"
-#include "magazine_fixture.h"
-#include "platform/files.h"
-#include "platform/io_status.h"
 #include "locations.h"
+#include "magazine_fixture.h"
 #include "run_texts.h"
 #include "test_system_calls.h"
 

@@ -1,5 +1,5 @@
 // The file services' system calls in a test build: test_system_calls.cc
-// defines the calls of platform/posix/system_calls.h in place of the real
+// defines the calls of systems/posix/system_calls_posix.h in place of the real
 // ones; each makes the real call unless the script a test has set says
 // otherwise, and each is counted.
 #pragma once
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/posix/system_calls.h"
+#include "systems/posix/system_calls_posix.h"
 
 namespace syscall_script {
 

@@ -9,11 +9,11 @@
 
 #include <cstring>
 
+#include "core/console.h"
+#include "core/run_end.h"
+#include "core/seams/process.h"
 #include "fixer/run_fixer.h"
-#include "platform/console.h"
-#include "platform/process.h"
-#include "platform/run_end.h"
-#include "platform/win32/console_control.h"
+#include "systems/win32/console_control_win32.h"
 
 namespace {
 
