@@ -15,4 +15,4 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 find_program(QUORVA8_DOS_LD NAMES ld i686-linux-gnu-ld REQUIRED)
 set(CMAKE_CXX_LINK_EXECUTABLE
     "${QUORVA8_DOS_LD} -m elf_i386 <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
-set(QUORVA8_DOS ON CACHE BOOL "Build the DOS programs" FORCE)
+set(QUORVA8_SYSTEM dos CACHE STRING "The system of src/systems/ this build is for" FORCE)

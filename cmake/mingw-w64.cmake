@@ -11,3 +11,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # One self-contained exe: no mingw runtime DLLs to ship beside it; no link
 # time in its header, so that the same commit links the same bytes.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(QUORVA8_SYSTEM win32 CACHE STRING "The system of src/systems/ this build is for" FORCE)

@@ -7,4 +7,4 @@ execute_process(COMMAND ${QUORVA8_EM_CONFIG} EMSCRIPTEN_ROOT
                 OUTPUT_VARIABLE QUORVA8_EMSCRIPTEN_ROOT OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
 include(${QUORVA8_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
-set(QUORVA8_WEB ON CACHE BOOL "Build the web page" FORCE)
+set(QUORVA8_SYSTEM web CACHE STRING "The system of src/systems/ this build is for" FORCE)
