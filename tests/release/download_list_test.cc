@@ -85,15 +85,20 @@ TEST(Systems, EveryReleasePresetIsADownloadWithItsBuild) {
   EXPECT_EQ(release, described) << "release presets without a download's data, or the reverse";
 }
 
-// The release test expects each download the presets describe, and only
-// those, each packed as it expects.
-TEST(Systems, ReleaseTestExpectsEveryDownload) {
-  std::map<std::string, std::string> presets, test;
-  for (const PresetDownload& d : Downloads()) presets[d.system] = std::string(d.pack) == "linux" ? std::string("linux ") + d.debianArchitecture : std::string(d.pack);
-  for (const Linux& l : kLinux) test[std::string("linux-") + l.arch] = std::string("linux ") + l.debArch;
-  for (const Zip& z : kZips) test[z.system] = "zip";
-  test[kWebSystem] = "zip";
-  EXPECT_EQ(presets, test) << "CMakePresets.json's downloads (left) and tests/release/downloads.h's (right)";
+// The release test has a row for each download the presets describe, and
+// only those, each packed as the row expects, its program by the name the
+// row checks; each system once, since the test's instances are named by it.
+TEST(Systems, ReleaseTestHasARowForEveryDownload) {
+  const auto packed = [](const std::string& pack, const std::string& debArch, const std::string& program) {
+    return pack + (debArch.empty() ? "" : " " + debArch) + ", " + program.substr(program.rfind('/') + 1);
+  };
+  std::map<std::string, std::string> presets, rows;
+  for (const PresetDownload& d : Downloads()) presets[d.system] = packed(d.pack, d.debianArchitecture, d.program);
+  for (const Download& row : kDownloads) {
+    EXPECT_TRUE(rows.emplace(row.system, packed(row.pack, row.debArch, row.program)).second)
+        << "tests/release/downloads.h has two rows for " << row.system;
+  }
+  EXPECT_EQ(presets, rows) << "CMakePresets.json's downloads (left) and tests/release/downloads.h's rows (right)";
 }
 
 // The README's Download table has a row for each download's files, and
