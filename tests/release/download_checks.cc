@@ -295,13 +295,13 @@ void CheckWindowsReadme(const Unpacked& u) {
 }
 
 void CheckDosReadme(const Unpacked& u) {
-  // The memory the DOS figures measured, in the read-me's words.
+  // The memory the DOS figures measured, in the same words.
   std::smatch figure;
   const std::string dos = ReadFileBytes(u.clone + "/docs/dos.md");
-  ASSERT_TRUE(std::regex_search(dos, figure, std::regex("\n\\| memory \\|[^\n]*\\| [0-9,]+ paragraphs, ([0-9,]+) bytes \\|")))
+  ASSERT_TRUE(std::regex_search(dos, figure, std::regex("\n\\| memory \\|[^\n]*\\| (about [0-9]+ KiB) \\|")))
       << "no memory figure in docs/dos.md's DOS figures";
   const std::string& readme = u.Text(u.row.texts.readme);
-  EXPECT_TRUE(Contains(readme, figure[1])) << u.row.texts.readme << " does not ask for " << figure[1] << " bytes:\n"
+  EXPECT_TRUE(Contains(readme, figure[1])) << u.row.texts.readme << " does not ask for " << figure[1] << ":\n"
                                            << readme;
   ExpectEveryCodeOfTheHelp(u);
 }
