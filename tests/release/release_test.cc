@@ -576,30 +576,28 @@ TEST_P(Downloads, HoldWhatTheirRowSays) {
 
 INSTANTIATE_TEST_SUITE_P(Release, Downloads, testing::ValuesIn(kDownloads), InstanceName);
 
-// Every entry of every zip of both releases dated at the commit in UTC,
-// the second release's too, made in a time zone 14 hours ahead: a zip
-// keeps a date and time without its zone, which zip takes in local time,
-// so that without TZ=UTC the dates would follow whoever made the release.
+// Every entry of every zip of the second release, made in a time zone 14
+// hours ahead of UTC, dated at the commit in UTC, as the first's are (each
+// row's archive check): a zip keeps a date and time without its zone,
+// which zip takes in local time, so that without TZ=UTC the dates would
+// follow whoever made the release.
 TEST_F(Release, ZipEntriesAreDatedAtTheCommitInUtcInAnyTimeZone) {
   char when[32];
   const time_t t = (Releases::commitTime + 1) & ~1L;
   std::strftime(when, sizeof when, "%Y%m%d.%H%M%S", std::gmtime(&t));
-  size_t zips = 0;
-  for (const auto& [dist, zone] : {std::pair<std::string, std::string>{Releases::distA, "this machine's"},
-                                   {Releases::distB, std::string("TZ=") + kSecondTimeZone}}) {
-    for (const Download& row : RowsPacked("zip")) {
-      ++zips;
-      const std::string zip = dist + "/" + ArchiveName(row);
-      const Output times = Shell("unzip -Z -T " + Quote(zip) + " | awk '/^-/ {print $7}' | sort -u");
-      ASSERT_EQ(times.status, 0) << zip;
-      for (const std::string& date : Lines(times.text)) {
-        EXPECT_EQ(date, when) << zip << ", made in " << zone << " time zone: an entry dated " << date
-                              << ", not at the commit in UTC (" << when
-                              << "): the zip's dates follow the time zone the release was made in";
-      }
+  const std::vector<Download> zips = RowsPacked("zip");
+  ASSERT_FALSE(zips.empty()) << "no zip among the downloads";
+  for (const Download& row : zips) {
+    const std::string zip = Releases::distB + "/" + ArchiveName(row);
+    const Output times = Shell("unzip -Z -T " + Quote(zip) + " | awk '/^-/ {print $7}' | sort -u");
+    ASSERT_EQ(times.status, 0) << zip;
+    ASSERT_FALSE(times.text.empty()) << zip << " has no entry";
+    for (const std::string& date : Lines(times.text)) {
+      EXPECT_EQ(date, when) << zip << ", made with TZ=" << kSecondTimeZone << ": an entry dated " << date
+                            << ", not at the commit in UTC (" << when
+                            << "): the zip's dates follow the time zone the release was made in";
     }
   }
-  EXPECT_GT(zips, 0u) << "no zip among the downloads";
 }
 
 // A Linux program's .deb, as Debian's tools would make it.
