@@ -3,20 +3,45 @@
 # preset in CMakePresets.json, in a build directory made afresh, and what
 # its link took of the system.
 #
-#   release_downloads                       one line a download, from the presets (downloads.cmake)
-#   download LINE                           its fields into the caller's variables, named below
-#   build_downloads ROOT LINE...            every download's build, side by side
+#   release_downloads                       the downloads, from the presets (downloads.cmake), into DOWNLOADS
+#   download_presets                        their presets' names, one a line, in the presets' order
+#   download PRESET FIELD...                the fields of PRESET's download into the caller's variables of those names
+#   build_downloads ROOT PRESET...          every download's build, side by side
 #   linked_files RECORD                     the system files a link took (ld's map or --trace)
 
-# A line of release_downloads into the caller's variables: preset, system,
-# pack, program, files, links, strip, texts, readme, debian_arch, words,
-# script, npm (CMakePresets.json's release presets say what each is).
-download() {  # line
-  IFS='|' read -r preset system pack program files links strip texts readme debian_arch words script npm <<<"$1"
+# The presets' downloads as downloads.cmake gives them, a JSON array of one
+# object a download, every field there by its name.
+declare -g DOWNLOADS=''
+release_downloads() {
+  DOWNLOADS=$(cmake -P scripts/lib/downloads.cmake)
 }
 
-release_downloads() {
-  cmake -P scripts/lib/downloads.cmake
+download_presets() {
+  jq -r '.[].preset' <<<"$DOWNLOADS"
+}
+
+# The fields of a download by their names (CMakePresets.json's release
+# presets say what each is), each into the caller's variable of the same
+# name: a string as it is, true as "yes" and false as "", a list as its
+# words. No value holds a line end (downloads.cmake refuses one), so each
+# is a line of jq's answer. A name the data does not have stops the
+# release, rather than giving an empty field.
+download() {  # preset, field...
+  # Its own names start with _, so that none hides a field's variable.
+  local _preset=$1 _answer _field _i=0 _values=()
+  shift
+  # shellcheck disable=SC2016 # jq's own variables
+  _answer=$(jq -r --arg preset "$_preset" '
+    [.[] | select(.preset == $preset)] as $found
+    | if ($found | length) != 1 then error("no download of the preset \($preset)") else $found[0] end
+    | . as $d | $ARGS.positional[] | . as $field
+    | if ($d | has($field)) | not then error("the download of \($preset) has no field \($field)") else $d[$field] end
+    | if type == "array" then join(" ") elif . == true then "yes" elif . == false then "" else . end' \
+    --args "$@" <<<"$DOWNLOADS") || return 1
+  [ $# -eq 0 ] || mapfile -t _values <<<"$_answer"
+  for _field in "$@"; do
+    printf -v "$_field" '%s' "${_values[_i++]-}"
+  done
 }
 
 # Each download's build, all side by side, each in ROOT/PRESET (where the
@@ -26,13 +51,11 @@ release_downloads() {
 # the others by CMake alone. Before the first configure each asks CMake's
 # file API for the toolchains and the cache, which BUILDINFO names. Each
 # build runs the release's jobs at once.
-build_downloads() {  # root, download lines...
-  local root=$1 line dir pids=() pid failed=0
-  # shellcheck disable=SC2034 # download sets them all
-  local preset system pack program files links strip texts readme debian_arch words script npm
+build_downloads() {  # root, presets...
+  local root=$1 preset dir pids=() pid failed=0 script
   shift
-  for line in "$@"; do
-    download "$line"
+  for preset in "$@"; do
+    download "$preset" script
     dir=$root/$preset
     if [ -e "$dir" ]; then
       echo "$dir: already there; the release builds in a directory of its own" >&2

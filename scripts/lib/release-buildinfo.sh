@@ -7,7 +7,7 @@
 #
 #   buildinfo_section FIELD PACKAGE...      a field of versioned packages
 #   build_tools_packages                    the release's own tools, and the libraries dpkg-deb loads
-#   buildinfo_paragraph DIR STRIPPED LINES FILE...
+#   buildinfo_paragraph DIR STRIPPED LINES TOOLCHAIN FILE...
 #                                           the paragraph of the downloads FILE... built in DIR
 #
 # Needs package_of, versioned and packages_of_commands (scripts/lib/release.sh).
@@ -79,11 +79,13 @@ _compiler_packages() {  # build directory, stripped (yes or empty)
   } | sort -u
 }
 
-# One download's paragraph: its files, what compiled and linked it, the
-# packages of the libraries it holds (and the npm packages it bundles).
-buildinfo_paragraph() {  # build directory, stripped (yes or empty), library lines, download names...
-  local dir=$1 stripped=$2 lines=$3 compiler libraries npm p rest
-  shift 3
+# One download's paragraph: its files, the toolchain its preset installs
+# for it (the packages of its "toolchain"), what of them compiled and
+# linked it, the packages of the libraries it holds (and the npm packages
+# it bundles).
+buildinfo_paragraph() {  # build directory, stripped (yes or empty), library lines, toolchain packages, download names...
+  local dir=$1 stripped=$2 lines=$3 toolchain=$4 compiler libraries npm p rest
+  shift 4
   compiler=$(_compiler_packages "$dir" "$stripped") || return 1
   libraries=$(while read -r p rest; do
     [ -z "$p" ] || [[ $p == npm:* ]] || printf '%s\n' "$p"
@@ -94,6 +96,8 @@ buildinfo_paragraph() {  # build directory, stripped (yes or empty), library lin
   printf '\nFiles:\n'
   printf ' %s\n' "$@"
   # shellcheck disable=SC2086 # package names have no blanks
+  buildinfo_section Toolchain $toolchain
+  # shellcheck disable=SC2086
   buildinfo_section Compiler $compiler
   # shellcheck disable=SC2086
   buildinfo_section Linked $libraries

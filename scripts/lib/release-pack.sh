@@ -4,8 +4,8 @@
 # (Linux) or a .zip (the others). Every entry is dated at the commit, with
 # fixed owners and modes, in sorted order.
 #
-#   pack_download LINE LINES MAN_PAGE       one download (release_downloads), packed as its data says
-#   download_files LINE                     the files of dist/ it makes
+#   pack_download PRESET LINES MAN_PAGE     one download (release_downloads), packed as its data says
+#   download_files PRESET                   the files of dist/ it makes
 #   release_texts TREE STYLE PROGRAM LINES  the licence, the notice and the changes in TREE
 #   pack_linux SYSTEM DEB_ARCH WORDS PROGRAM MAN_PAGE LINES
 #                                           the .tar.gz and the .deb of a Linux program
@@ -150,12 +150,11 @@ pack_zip() {  # system, style, read-me template, tree, program's name, library l
 }
 
 # The files of dist/ a download makes.
-download_files() {  # download line
-  # shellcheck disable=SC2034 # download sets them all
-  local preset system pack program files links strip texts readme debian_arch words script npm
-  download "$1"
+download_files() {  # preset
+  local system pack debianArchitecture
+  download "$1" system pack debianArchitecture
   case $pack in
-    linux) printf '%s\n' "$name-$version-$system.tar.gz" "${name}_${version}_$debian_arch.deb" ;;
+    linux) printf '%s\n' "$name-$version-$system.tar.gz" "${name}_${version}_$debianArchitecture.deb" ;;
     *) printf '%s\n' "$name-$version-$system.zip" ;;
   esac
 }
@@ -174,18 +173,17 @@ _program_as_shipped() {  # build directory, program, to, stripped (yes or empty)
 
 # One download from its build in build/PRESET: a Linux program's .tar.gz and
 # .deb, or a .zip of the program or of the files of a directory.
-pack_download() {  # download line, library lines, man page
-  # shellcheck disable=SC2034 # download sets them all
-  local preset system pack program files links strip texts readme debian_arch words script npm
-  local lines=$2 man_page=$3 dir out tree
-  download "$1"
+pack_download() {  # preset, library lines, man page
+  local preset=$1 lines=$2 man_page=$3 dir out tree
+  local system pack program files strip texts readme debianArchitecture words
+  download "$preset" system pack program files strip texts readme debianArchitecture words
   dir=$build/$preset
   case $pack in
     linux)
       # Beside the builds, for the tests under qemu-user too.
       out="$build/$name-${system#linux-}"
       _program_as_shipped "$dir" "$program" "$out" "$strip"
-      pack_linux "$system" "$debian_arch" "$words" "$out" "$man_page" "$lines"
+      pack_linux "$system" "$debianArchitecture" "$words" "$out" "$man_page" "$lines"
       ;;
     zip)
       tree="$build/zip-$system"

@@ -15,6 +15,7 @@
 
 #include "download_table.h"
 #include "downloads.h"
+#include "release_presets.h"
 #include "magazine_fixture.h"
 #include "run_command.h"
 
@@ -37,26 +38,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A download as scripts/lib/downloads.cmake reads it from the presets.
-struct Download {
-  std::string preset, system, pack, debianArchitecture;
-};
-
-std::vector<Download> Downloads() {
-  int status = -1;
-  const std::string text = InSource("cmake -P scripts/lib/downloads.cmake 2>&1", &status);
-  EXPECT_EQ(status, 0) << text;
-  std::vector<Download> downloads;
-  for (const std::string& line : Lines(text)) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '|');) fields.push_back(field);
-    fields.resize(13);
-    // preset|system|pack|program|files|links|strip|texts|readme|debianArchitecture|...
-    downloads.push_back({fields[0], fields[1], fields[2], fields[9]});
-  }
-  EXPECT_FALSE(downloads.empty()) << "no release preset describes a download";
-  return downloads;
+// The downloads as scripts/lib/downloads.cmake reads them from the
+// presets, by their fields' names (release_presets.h, made at configure
+// time from the same data).
+std::vector<PresetDownload> Downloads() {
+  return {std::begin(kPresetDownloads), std::end(kPresetDownloads)};
 }
 
 // The names of the presets of one kind, as cmake lists them.
@@ -74,9 +60,9 @@ std::set<std::string> Presets(const std::string& kind) {
 }
 
 // The files a download gives dist/.
-std::vector<std::string> FilesOf(const Download& d) {
+std::vector<std::string> FilesOf(const PresetDownload& d) {
   const std::string base = std::string(kName) + "-" + kVersion + "-" + d.system;
-  if (d.pack == "linux") return {base + ".tar.gz", std::string(kName) + "_" + kVersion + "_" + d.debianArchitecture + ".deb"};
+  if (std::string(d.pack) == "linux") return {base + ".tar.gz", std::string(kName) + "_" + kVersion + "_" + d.debianArchitecture + ".deb"};
   return {base + ".zip"};
 }
 
@@ -88,26 +74,31 @@ TEST(Systems, EveryReleasePresetIsADownloadWithItsBuild) {
     if (name.rfind("release-", 0) == 0) release.insert(name);
   }
   const std::set<std::string> builds = Presets("build");
-  for (const Download& d : Downloads()) {
+  for (const PresetDownload& d : Downloads()) {
     described.insert(d.preset);
     EXPECT_TRUE(builds.count(d.preset)) << "CMakePresets.json: no build preset " << d.preset;
-    EXPECT_TRUE(d.pack == "linux" || d.pack == "zip") << d.preset << ": no way to pack \"" << d.pack << "\"";
-    if (d.pack == "linux") {
-      EXPECT_FALSE(d.debianArchitecture.empty()) << d.preset << ": a .deb with no architecture";
+    EXPECT_TRUE(std::string(d.pack) == "linux" || std::string(d.pack) == "zip") << d.preset << ": no way to pack \"" << d.pack << "\"";
+    if (std::string(d.pack) == "linux") {
+      EXPECT_TRUE(*d.debianArchitecture) << d.preset << ": a .deb with no architecture";
     }
   }
   EXPECT_EQ(release, described) << "release presets without a download's data, or the reverse";
 }
 
-// The release test expects each download the presets describe, and only
-// those, each packed as it expects.
-TEST(Systems, ReleaseTestExpectsEveryDownload) {
-  std::map<std::string, std::string> presets, test;
-  for (const Download& d : Downloads()) presets[d.system] = d.pack == "linux" ? "linux " + d.debianArchitecture : d.pack;
-  for (const Linux& l : kLinux) test[std::string("linux-") + l.arch] = std::string("linux ") + l.debArch;
-  for (const Zip& z : kZips) test[z.system] = "zip";
-  test[kWebSystem] = "zip";
-  EXPECT_EQ(presets, test) << "CMakePresets.json's downloads (left) and tests/release/downloads.h's (right)";
+// The release test has a row for each download the presets describe, and
+// only those, each packed as the row expects, its program by the name the
+// row checks; each system once, since the test's instances are named by it.
+TEST(Systems, ReleaseTestHasARowForEveryDownload) {
+  const auto packed = [](const std::string& pack, const std::string& debArch, const std::string& program) {
+    return pack + (debArch.empty() ? "" : " " + debArch) + ", " + program.substr(program.rfind('/') + 1);
+  };
+  std::map<std::string, std::string> presets, rows;
+  for (const PresetDownload& d : Downloads()) presets[d.system] = packed(d.pack, d.debianArchitecture, d.program);
+  for (const Download& row : kDownloads) {
+    EXPECT_TRUE(rows.emplace(row.system, packed(row.pack, row.debArch, row.program)).second)
+        << "tests/release/downloads.h has two rows for " << row.system;
+  }
+  EXPECT_EQ(presets, rows) << "CMakePresets.json's downloads (left) and tests/release/downloads.h's rows (right)";
 }
 
 // The README's Download table has a row for each download's files, and
@@ -116,7 +107,7 @@ TEST(Systems, ReadmeTableNamesEveryDownload) {
   std::set<std::string> table, presets = {std::string(kName) + "-" + kVersion + "-source.tar.gz", "BUILDINFO",
                                           "SHA256SUMS"};
   for (const ReadmeDownload& row : ReadmeDownloads(ReadFileBytes(kSource + "/README.md"))) table.insert(row.file);
-  for (const Download& d : Downloads()) {
+  for (const PresetDownload& d : Downloads()) {
     for (const std::string& file : FilesOf(d)) presets.insert(file);
   }
   EXPECT_EQ(table, presets) << "the README's Download table (left) and CMakePresets.json's downloads (right)";
@@ -150,37 +141,74 @@ TEST(Systems, ReadmeDownloadTableIsReadAsWritten) {
   EXPECT_EQ(rows[2].file, "SUMS");
 }
 
+// A made-up CMakePresets.json of one release preset with DATA as its
+// download, and what the presets' reader made of it.
+CommandOutput ReadDownloads(const TempDir& dir, const std::string& data, const std::string& then = "") {
+  const std::string file = dir.Path("CMakePresets.json");
+  WriteFileBytes(file, R"({"version": 6, "configurePresets": [{"name": "release-x", "vendor": {"quorva8-fix/download": )" +
+                           data + "}}]}");
+  return RunCommand("cd '" + kSource + "' && cmake -P scripts/lib/downloads.cmake '" + file + "' 2>&1" + then);
+}
+
+constexpr char kLeastData[] =
+    R"({"system": "x", "pack": "zip", "program": "p", "links": "m", "texts": "txt", "readme": "r", "toolchain": ["g++"]})";
+
 // The presets' reader refuses what the release could not pack as meant: a
 // field it does not know (a typing error), a download without a field it
-// needs.
+// needs, a value of another type, a value that would not stay one line of
+// the release's reading.
 TEST(Systems, DownloadsReaderRefusesWhatItCannotPack) {
+  const std::string least = kLeastData;
+  const std::string open = least.substr(0, least.size() - 1);  // to add a field
   const struct {
-    const char* data;
+    std::string data;
     const char* error;
   } cases[] = {
-      {R"({"system": "x", "pack": "zip", "program": "p", "links": "m", "texts": "txt", "readme": "r", "strp": true})",
-       "no download field \"strp\""},
-      {R"({"system": "x", "pack": "zip", "program": "p", "links": "m", "texts": "txt"})", "has no \"readme\""},
-      {R"({"system": "x|y", "pack": "zip", "program": "p", "links": "m", "texts": "txt", "readme": "r"})",
-       "holds a | or a line end"},
+      {open + R"(, "strp": true})", "no download field \"strp\""},
+      {R"({"system": "x", "pack": "zip", "program": "p", "links": "m", "texts": "txt", "toolchain": ["g++"]})",
+       "has no \"readme\""},
+      {R"({"system": "x", "pack": "zip", "program": "p", "links": "m", "texts": "txt", "readme": "r"})",
+       "has no \"toolchain\""},
+      {open + R"(, "strip": "yes"})", "\"strip\" is true or false, not STRING"},
+      {open + R"(, "words": 64})", "\"words\" is a string, not NUMBER"},
+      {R"({"system": "x", "pack": "zip", "program": "p", "links": "m", "texts": "txt", "readme": "r", "toolchain": "g++"})",
+       "\"toolchain\" is a list of strings, not STRING"},
+      {R"({"system": "x", "pack": "zip", "program": "p", "links": "m", "texts": "txt", "readme": "r", "toolchain": ["g++ gcc"]})",
+       "\"toolchain\" is a list of strings of one word each"},
+      {open + R"(, "words": "two\nlines"})", "holds a quote, a backslash, a tab or a line end"},
   };
   TempDir dir;
   for (const auto& c : cases) {
-    const std::string file = dir.Path("CMakePresets.json");
-    FILE* f = std::fopen(file.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, R"({"version": 6, "configurePresets": [{"name": "release-x", "vendor": {"quorva8-fix/download": %s}}]})",
-                 c.data);
-    std::fclose(f);
-    int status = -1;
-    const std::string out = InSource("cmake -P scripts/lib/downloads.cmake '" + file + "' 2>&1", &status);
-    EXPECT_NE(status, 0) << c.data;
+    const CommandOutput out = ReadDownloads(dir, c.data);
+    EXPECT_NE(out.status, 0) << c.data;
     // CMake folds its messages: the words, one space between them.
     std::string words;
-    std::istringstream in(out);
+    std::istringstream in(out.text);
     for (std::string word; in >> word;) words += word + " ";
-    EXPECT_NE(words.find(c.error), std::string::npos) << c.data << ":\n" << out;
+    EXPECT_NE(words.find(c.error), std::string::npos) << c.data << ":\n" << out.text;
   }
+}
+
+// Every field is in each download by its name, one the data leaves out as
+// its empty value, so that the release reads any field without knowing
+// which a preset gives; the release's own reader (download, in
+// scripts/lib/release-build.sh) stops at a name that no download has.
+TEST(Systems, DownloadsReaderGivesEveryFieldByName) {
+  TempDir dir;
+  const CommandOutput json =
+      ReadDownloads(dir, kLeastData, " | jq -c '.[0] | [.preset, .system, .strip, .files, .toolchain, .npm]'");
+  ASSERT_EQ(json.status, 0) << json.text;
+  EXPECT_EQ(json.text, "[\"release-x\",\"x\",false,\"\",[\"g++\"],\"\"]\n");
+  const std::string read =
+      "cd '" + kSource + "' && bash -c 'set -euo pipefail; source scripts/lib/release-build.sh;"
+      " DOWNLOADS=$(cmake -P scripts/lib/downloads.cmake " + dir.Path("CMakePresets.json") + ");"
+      " download release-x ";
+  const CommandOutput fields = RunCommand(read + "system strip toolchain files; echo \"$system|$strip|$toolchain|$files\"' 2>&1");
+  EXPECT_EQ(fields.status, 0) << fields.text;
+  EXPECT_EQ(fields.text, "x||g++|\n");
+  const CommandOutput unknown = RunCommand(read + "system sytem' 2>&1");
+  EXPECT_NE(unknown.status, 0) << unknown.text;
+  EXPECT_NE(unknown.text.find("the download of release-x has no field sytem"), std::string::npos) << unknown.text;
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 // with an empty environment; each archive and package holding what the
 // README's Download table says, where it should: the program, its read-me,
 // the licence, the notice of the libraries in it, this version's changes;
-// BUILDINFO naming the toolchains installed here. The releases run without
+// BUILDINFO naming the toolchains installed here. Each download is checked
+// by its row of downloads.h, with the checks the row names. The releases run without
 // DEBFULLNAME and DEBEMAIL, so their maintainer is the placeholder. The
 // second clone has a change that is not committed, in a file no download
 // holds: its release must say so, and differ from the first in that alone.
+// The second runs in a time zone far from UTC, which no date of a download
+// may follow.
 #include <linux/magic.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -37,9 +40,11 @@
 
 #include <gtest/gtest.h>
 
+#include "download_checks.h"
 #include "download_table.h"
 #include "downloads.h"
 #include "magazine_fixture.h"
+#include "release_presets.h"
 #include "run_command.h"
 
 namespace fs = std::filesystem;
@@ -52,44 +57,12 @@ constexpr char kName[] = "quorva8-fix";
 // The packages' maintainer when the releaser sets neither DEBFULLNAME nor
 // DEBEMAIL.
 constexpr char kUnsetMaintainer[] = "quorva8-fix authors <maintainer-unset@quorva8-fix.invalid>";
+// The second release's time zone: UTC+14, as far ahead of UTC as any place
+// is, so that a date taken in local time is another day. A POSIX TZ string,
+// which needs no time zone database.
+constexpr char kSecondTimeZone[] = "<+14>-14";
 
 using Output = CommandOutput;
-Output Shell(const std::string& command) { return RunCommand(command); }
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// A text of a zip as a Linux text: each CR LF a LF. Fails the test for a
-// line end without its CR.
-std::string FromCrLf(const std::string& text, const std::string& name) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      if (i == 0 || text[i - 1] != '\r') {
-        ADD_FAILURE() << name << ": a line end without CR at byte " << i;
-        return out;
-      }
-      out.back() = '\n';
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::string Trimmed(const std::string& line) {
-  const size_t from = line.find_first_not_of(" \t\r\n");
-  if (from == std::string::npos) return "";
-  return line.substr(from, line.find_last_not_of(" \t\r\n") - from + 1);
-}
 
 constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
@@ -171,7 +144,8 @@ class Releases : public testing::Environment {
     }
     const Output built = Shell("unset DEBFULLNAME DEBEMAIL; cd " + Quote(work) +
                                " && (cd a && exec bash scripts/release >../a.log 2>&1) & pa=$!;"
-                               " (cd " + Quote(work) + "/b && exec bash scripts/release >../b.log 2>&1);"
+                               " (cd " + Quote(work) + "/b && TZ=" + Quote(kSecondTimeZone) +
+                               " exec bash scripts/release >../b.log 2>&1);"
                                " b=$?; wait $pa && exit $b");
     logA = ReadFileBytes(work + "/a.log");
     logB = ReadFileBytes(work + "/b.log");
@@ -197,86 +171,12 @@ class NeedsReleases : public Base {
 };
 using Release = NeedsReleases<testing::Test>;
 
-std::string CommitDay() {
-  char day[16];
-  const time_t t = Releases::commitTime;
-  std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&t));
-  return day;
-}
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-// The Debian package that holds a file, as dpkg names it, and what dpkg
-// says of it.
-struct Package {
-  std::string name;       // as dpkg -S names it, with :arch for a package of several
-  std::string version;
-  std::string source;     // its source package
-  std::string sourceVersion;
-};
-
-std::string DpkgField(const std::string& package, const std::string& field) {
-  return Shell("dpkg-query -W -f='${" + field + "}' " + Quote(package)).text;
-}
-
-Package PackageOf(const std::string& file) {
-  Package p;
-  const std::string real = Trimmed(Shell("realpath -e " + Quote(file)).text);
-  std::string owner = FirstLine(Shell("dpkg-query -S " + Quote(real) + " 2>/dev/null").text);
-  if (owner.empty()) owner = FirstLine(Shell("dpkg-query -S " + Quote(real.substr(real.rfind("/usr/", 0) == 0 ? 4 : 0)) + " 2>/dev/null").text);
-  p.name = owner.substr(0, owner.find(": "));
-  if (p.name.empty()) {
-    ADD_FAILURE() << "no package holds " << file;
-    return p;
-  }
-  p.version = DpkgField(p.name, "Version");
-  p.source = DpkgField(p.name, "source:Package");
-  p.sourceVersion = DpkgField(p.name, "source:Version");
-  return p;
-}
-
-std::string BareName(const std::string& package) { return package.substr(0, package.find(':')); }
-
-// The package of a program found on PATH, and of a file its compiler links.
-Package PackageOfCommand(const std::string& command) {
-  return PackageOf(Trimmed(Shell("command -v " + Quote(command)).text));
-}
-Package PackageOfLinked(const std::string& compiler, const std::string& file) {
-  return PackageOf(Trimmed(Shell(compiler + " -print-file-name=" + file).text));
-}
-
-
-std::string TarName(const Linux& l) { return std::string(kName) + "-" + kVersion + "-linux-" + l.arch; }
-std::string DebName(const Linux& l) { return std::string(kName) + "_" + kVersion + "_" + l.debArch + ".deb"; }
-
-// The libraries the static Linux programs hold, by a file of each, and the
-// licences whose texts their notice carries.
-const char* const kLinuxLibraries[] = {"libc.a", "libstdc++.a", "libgcc.a"};
-const char* const kLinuxLicences[] = {"LGPL-2.1", "GPL-3"};
-
-constexpr char kMingwCompiler[] = "x86_64-w64-mingw32-g++-posix";
-const char* const kWindowsLibraries[] = {"libstdc++.a", "libgcc.a", "libmingwex.a", "libpthread.a"};
-const char* const kWindowsLicences[] = {"GPL-3"};
-
-
-std::string ZipName(const Zip& z) { return std::string(kName) + "-" + kVersion + "-" + z.system + ".zip"; }
-
-std::string WebZipName() { return std::string(kName) + "-" + kVersion + "-web.zip"; }
 std::string SourceName() { return std::string(kName) + "-" + kVersion + "-source.tar.gz"; }
 
 std::set<std::string> Listing(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
   return names;
-}
-
-// The files below a directory, by their paths from it.
-std::set<std::string> FilesUnder(const std::string& dir) {
-  std::set<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), dir).string());
-  }
-  return files;
 }
 
 // The files of an archive or package, directories left out: a package's
@@ -307,41 +207,9 @@ bool IsArchive(const std::string& name) {
   return false;
 }
 
-// CHANGELOG.md's section for this version, without its heading and the
-// blank lines around it; empty unless it is the newest section.
-std::vector<std::string> ChangesSection() {
-  std::vector<std::string> section;
-  bool in = false, seen = false;
-  for (const std::string& line : Lines(ReadFileBytes(Releases::cloneA + "/CHANGELOG.md"))) {
-    if (line.rfind("## ", 0) == 0) {
-      if (seen) break;
-      seen = true;
-      in = line == "## " + kVersion;
-      continue;
-    }
-    if (in) section.push_back(line);
-  }
-  while (!section.empty() && section.back().empty()) section.pop_back();
-  while (!section.empty() && section.front().empty()) section.erase(section.begin());
-  return section;
-}
-
-// A text's words, with the bullets, backticks and line breaks of its form
-// taken away, so that Markdown and a Debian changelog can be compared.
-std::string Words(const std::vector<std::string>& lines) {
-  std::string words;
-  for (const std::string& line : lines) {
-    std::string text = Trimmed(line);
-    if (text.rfind("- ", 0) == 0 || text.rfind("* ", 0) == 0) text = "* " + text.substr(2);
-    text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
-    if (!text.empty()) words += (words.empty() ? "" : " ") + text;
-  }
-  return words;
-}
-
 // The changes a download holds are CHANGELOG.md's section for this version.
 void ExpectChangesOfThisVersion(const std::string& changes, const std::string& what) {
-  const std::vector<std::string> section = ChangesSection();
+  const std::vector<std::string> section = ChangesSection(Releases::cloneA);
   ASSERT_FALSE(section.empty()) << "CHANGELOG.md's newest section is not ## " << kVersion;
   std::vector<std::string> lines = Lines(changes);
   EXPECT_NE(FirstLine(changes).find(kVersion), std::string::npos) << what << ": " << FirstLine(changes);
@@ -349,78 +217,25 @@ void ExpectChangesOfThisVersion(const std::string& changes, const std::string& w
   EXPECT_EQ(Words(lines), Words(section)) << what;
 }
 
-// The notice of a program that holds the libraries of FILES, as its
-// compiler links them: each named with the Debian package it came from, at
-// the version installed here, with that package's source, its copyright
-// file and the texts of the licences.
-void ExpectNoticeOfLibraries(const std::string& notice, const std::string& program, const std::string& compiler,
-                             const std::vector<std::string>& files, const std::vector<std::string>& licences) {
-  EXPECT_NE(FirstLine(notice).find(kVersion), std::string::npos) << FirstLine(notice);
-  EXPECT_NE(FirstLine(notice).find(program), std::string::npos) << FirstLine(notice);
-  for (const std::string& file : files) {
-    const Package p = PackageOfLinked(compiler, file);
-    EXPECT_TRUE(Contains(notice, "Debian package: " + BareName(p.name) + " " + p.version + " ("))
-        << file << " comes from " << p.name << " " << p.version << ", which the notice does not name";
-    EXPECT_TRUE(Contains(notice, "apt-get source " + p.source + "=" + p.sourceVersion + "\n"))
-        << "no source named for " << p.name << ": " << p.source << " " << p.sourceVersion;
-    EXPECT_TRUE(Contains(notice, ReadFileBytes("/usr/share/doc/" + BareName(p.name) + "/copyright")))
-        << "the notice does not hold the copyright file of " << p.name;
+// A test of each download, its row of downloads.h its parameter, named by
+// its system.
+using EachDownload = NeedsReleases<testing::TestWithParam<Download>>;
+
+std::string InstanceName(const testing::TestParamInfo<Download>& info) {
+  std::string name = info.param.system;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
-  for (const std::string& licence : licences) {
-    EXPECT_TRUE(Contains(notice, ReadFileBytes("/usr/share/common-licenses/" + licence)))
-        << "the notice does not hold the text of " << licence;
-  }
-  EXPECT_FALSE(Contains(notice.substr(0, notice.find("=====")), "@")) << "a placeholder left in the notice";
+  return name;
 }
 
-// The page's notice: the program links emscripten's C library, C++
-// library and compiler run-time, all of Debian's emscripten package, at the
-// version installed here.
-void ExpectNoticeOfEmscripten(const std::string& notice) {
-  const std::string libraries = Trimmed(Shell("em-config CACHE").text) + "/sysroot/lib/wasm32-emscripten/";
-  const Package p = PackageOf(libraries + "libcompiler_rt.a");
-  EXPECT_EQ(p.name, "emscripten");
-  EXPECT_TRUE(Contains(notice, "Debian package: emscripten " + p.version + " (")) << notice.substr(0, 2000);
-  EXPECT_TRUE(Contains(notice, "apt-get source " + p.source + "=" + p.sourceVersion + "\n"));
-  for (const char* library : {"libc", "libc++", "libc++abi", "libcompiler_rt"}) {
-    EXPECT_TRUE(std::regex_search(notice.substr(0, notice.find("=====")),
-                                  std::regex(std::string("[\\s,]") + std::regex_replace(library, std::regex("\\+"), "\\+") +
-                                             "(-[a-z]+)*\\.a[,\n]")))
-        << "the notice does not name " << library << "'s archive";
+// The rows packed as the presets' "pack" says, each with its files.
+std::vector<Download> RowsPacked(const std::string& pack) {
+  std::vector<Download> rows;
+  for (const Download& row : kDownloads) {
+    if (row.pack == pack) rows.push_back(row);
   }
-  EXPECT_TRUE(Contains(notice, ReadFileBytes("/usr/share/doc/emscripten/copyright")));
-  EXPECT_TRUE(Contains(notice, ReadFileBytes("/usr/share/common-licenses/Apache-2.0")));
-}
-
-// The exit codes the program's help gives, and those a read-me lists:
-// the first word of each line of a list of codes, "150+" as it stands.
-std::set<std::string> ListedCodes(const std::string& text) {
-  std::set<std::string> codes;
-  static const std::regex code("^  (\\d+\\+?) +\\S.*$");
-  for (const std::string& line : Lines(text)) {
-    std::smatch m;
-    if (std::regex_match(line, m, code)) codes.insert(m[1]);
-  }
-  return codes;
-}
-
-std::set<std::string> HelpCodes() {
-  const Linux& native = kLinux[0];
-  const std::string program = Releases::cloneA + "/build-release/" + kName + "-" + native.arch;
-  const Output help = Shell(Quote(program) + " --help </dev/null 2>/dev/null");
-  EXPECT_EQ(help.status, 0);
-  std::string text = help.text;
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  const std::set<std::string> codes = ListedCodes(text);
-  EXPECT_TRUE(codes.count("0") && codes.count("255")) << "no exit codes in the help:\n" << text;
-  return codes;
-}
-
-void ExpectEveryCodeOfTheHelp(const std::string& readme, const std::string& what) {
-  const std::set<std::string> listed = ListedCodes(readme);
-  for (const std::string& code : HelpCodes()) {
-    EXPECT_TRUE(listed.count(code)) << what << " does not list exit code " << code << " that --help gives";
-  }
+  return rows;
 }
 
 // The same bytes from both clones, but for BUILDINFO's word on the
@@ -488,16 +303,10 @@ TEST_F(Release, SecondRunIsOnAnotherFileSystemInAGroupDirectory) {
 }
 
 TEST_F(Release, DistHoldsEveryDownloadAndItsSums) {
-  std::set<std::string> want = {"SHA256SUMS", "BUILDINFO"};
-  for (const Linux& l : kLinux) {
-    want.insert(TarName(l) + ".tar.gz");
-    want.insert(DebName(l));
+  std::set<std::string> want = {"SHA256SUMS", "BUILDINFO", SourceName()};
+  for (const Download& row : kDownloads) {
+    for (const std::string& file : FilesOf(row)) want.insert(file);
   }
-  for (const Zip& z : kZips) {
-    want.insert(ZipName(z));
-  }
-  want.insert(WebZipName());
-  want.insert(SourceName());
   EXPECT_EQ(Listing(Releases::distA), want);
   // Every file but the sums themselves is in the sums, once.
   std::set<std::string> summed;
@@ -559,7 +368,23 @@ bool Lists(const Paragraph& p, const std::string& field, const std::string& valu
 
 // BUILDINFO says what built each file: the commit, its time, and the
 // packages of the compilers and libraries installed here, each at the
-// version installed.
+
+// The packages a package depends on, and theirs, as installed here: what
+// installing it installs.
+std::set<std::string> InstalledWith(const std::string& package) {
+  const Output tree = Shell("apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts"
+                            " --no-breaks --no-replaces --no-enhances " + Quote(package) + " 2>/dev/null");
+  std::set<std::string> packages;
+  for (const std::string& line : Lines(tree.text)) {
+    if (!line.empty() && line[0] != ' ' && line[0] != '<') packages.insert(line);
+  }
+  return packages;
+}
+
+// BUILDINFO says what built each file: the commit, its time, and the
+// packages of the compilers and libraries installed here, each at the
+// version installed; for each download, the toolchain its preset names,
+// which installs every compiler its build ran.
 TEST_F(Release, BuildinfoNamesTheToolchainsInstalledHere) {
   const std::string text = ReadFileBytes(Releases::distA + "/BUILDINFO");
   ASSERT_FALSE(text.empty());
@@ -586,37 +411,44 @@ TEST_F(Release, BuildinfoNamesTheToolchainsInstalledHere) {
     EXPECT_TRUE(Lists(release, "Tools", Versioned(PackageOfCommand(tool)))) << tool;
   }
 
-  // The paragraph of each system's files, its compiler and what it links.
-  const auto paragraphOf = [&](const std::string& file) -> const Paragraph* {
-    for (const Paragraph& p : paragraphs) {
-      if (Lists(p, "Files", file)) return &p;
+  // The paragraph of each download's files: its preset's toolchain, its
+  // compilers, what it links.
+  for (const Download& row : kDownloads) {
+    const Paragraph* p = nullptr;
+    for (const Paragraph& paragraph : paragraphs) {
+      if (Lists(paragraph, "Files", FilesOf(row).front())) p = &paragraph;
     }
-    ADD_FAILURE() << "no paragraph for " << file;
-    return nullptr;
-  };
-  for (const Linux& l : kLinux) {
-    const Paragraph* p = paragraphOf(TarName(l) + ".tar.gz");
-    if (!p) continue;
-    EXPECT_TRUE(Lists(*p, "Files", DebName(l)));
-    EXPECT_TRUE(Lists(*p, "Compiler", Versioned(PackageOfCommand(l.compiler)))) << l.arch;
-    for (const char* library : kLinuxLibraries) {
-      EXPECT_TRUE(Lists(*p, "Linked", Versioned(PackageOfLinked(l.compiler, library)))) << l.arch << " " << library;
+    if (!p) {
+      ADD_FAILURE() << "no paragraph for " << FilesOf(row).front();
+      continue;
     }
-  }
-  if (const Paragraph* p = paragraphOf(ZipName(kZips[0]))) {
-    EXPECT_TRUE(Lists(*p, "Compiler", Versioned(PackageOfCommand(kMingwCompiler))));
-    for (const char* library : kWindowsLibraries) {
-      EXPECT_TRUE(Lists(*p, "Linked", Versioned(PackageOfLinked(kMingwCompiler, library)))) << library;
+    for (const std::string& file : FilesOf(row)) EXPECT_TRUE(Lists(*p, "Files", file)) << file;
+    const PresetDownload* preset = PresetOf(row);
+    ASSERT_NE(preset, nullptr) << row.system;
+    std::set<std::string> installed;
+    std::istringstream toolchain(preset->toolchain);
+    for (std::string package; toolchain >> package;) {
+      EXPECT_TRUE(Lists(*p, "Toolchain", package + " (= " + DpkgField(package, "Version") + ")"))
+          << row.system << ": BUILDINFO does not name " << package << ", its preset's toolchain";
+      const std::set<std::string> with = InstalledWith(package);
+      installed.insert(with.begin(), with.end());
     }
-  }
-  if (const Paragraph* p = paragraphOf(WebZipName())) {
-    EXPECT_TRUE(Lists(*p, "Compiler", Versioned(PackageOfCommand("em++"))));
-    EXPECT_TRUE(Lists(*p, "Compiler", Versioned(PackageOfCommand("wasm-opt"))));
-    EXPECT_TRUE(Lists(*p, "Linked", Versioned(PackageOfCommand("em++")))) << "emscripten's libraries";
-  }
-  if (const Paragraph* p = paragraphOf(ZipName(kZips[1]))) {
-    EXPECT_TRUE(Lists(*p, "Compiler", Versioned(PackageOfCommand("i686-linux-gnu-g++"))));
-    EXPECT_TRUE(p->at("Linked").empty()) << "the DOS program links no library";
+    EXPECT_FALSE(installed.empty()) << row.system << ": no toolchain";
+    for (const std::string& compiler : p->count("Compiler") ? p->at("Compiler") : std::vector<std::string>{}) {
+      const std::string package = BareName(compiler.substr(0, compiler.find(' ')));
+      EXPECT_TRUE(installed.count(package) || installed.count(compiler.substr(0, compiler.find(' '))))
+          << row.system << ": its build ran " << package << ", which its preset's toolchain (" << preset->toolchain
+          << ") does not install";
+    }
+    for (const char* command : row.compilers) {
+      EXPECT_TRUE(Lists(*p, "Compiler", Versioned(PackageOfCommand(command)))) << row.system << " " << command;
+    }
+    if (row.libraries.files.empty()) {
+      EXPECT_TRUE(p->at("Linked").empty()) << row.system << " links no library";
+    }
+    for (const Package& library : LibraryPackages(row)) {
+      EXPECT_TRUE(Lists(*p, "Linked", Versioned(library))) << row.system << " " << library.name;
+    }
   }
 }
 
@@ -626,9 +458,9 @@ TEST_F(Release, SaysWhenItsMaintainerIsUnset) {
   EXPECT_TRUE(Contains(Releases::logA, "warning: DEBFULLNAME and DEBEMAIL not set: the packages' maintainer is \"" +
                                           std::string(kUnsetMaintainer) + "\""))
       << Releases::logA;
-  for (const Linux& l : kLinux) {
+  for (const Download& row : RowsPacked("linux")) {
     // One field asked for: dpkg-deb gives its value alone.
-    EXPECT_EQ(Shell("dpkg-deb -f " + Quote(Releases::distA + "/" + DebName(l)) + " Maintainer").text,
+    EXPECT_EQ(Shell("dpkg-deb -f " + Quote(Releases::distA + "/" + DebName(row)) + " Maintainer").text,
               std::string(kUnsetMaintainer) + "\n");
   }
 }
@@ -696,101 +528,95 @@ TEST_F(Release, MaintainerComesFromDebfullnameAndDebemail) {
   }
 }
 
-// Every read-me lists each exit code the program's own help gives.
-TEST_F(Release, EveryReadmeListsTheExitCodesOfTheHelp) {
-  const TempDir dir;
-  ASSERT_EQ(Shell("tar -xzf " + Quote(Releases::distA + "/" + TarName(kLinux[0]) + ".tar.gz") + " -C " +
-                  Quote(dir.path)).status, 0);
-  ExpectEveryCodeOfTheHelp(ReadFileBytes(dir.path + "/" + TarName(kLinux[0]) + "/README"), "the Linux README");
-  for (const Zip& z : kZips) {
-    const Output readme = Shell("unzip -p " + Quote(Releases::distA + "/" + ZipName(z)) + " " + z.readme);
-    ExpectEveryCodeOfTheHelp(FromCrLf(readme.text, z.readme), ZipName(z) + "'s " + z.readme);
+
+// Each download holds what its row says: its texts in its style, the
+// licence, this version's changes, a read-me for this version that names
+// its program; and its row's own checks of its archive, its program, its
+// notice and its read-me.
+class Downloads : public EachDownload {};
+
+TEST_P(Downloads, HoldWhatTheirRowSays) {
+  const Download& row = GetParam();
+  const PresetDownload* preset = PresetOf(row);
+  ASSERT_NE(preset, nullptr) << "no release preset describes the download of " << row.system;
+  const std::string archive = Releases::distA + "/" + ArchiveName(row);
+  const std::string dir = Releases::work + "/unpack-" + row.system;
+  fs::create_directories(dir);
+  const bool tarball = std::string(row.pack) == "linux";
+  const std::string unpack = tarball ? "tar -xzf " + Quote(archive) + " -C " + Quote(dir)
+                                     : "unzip -q " + Quote(archive) + " -d " + Quote(dir);
+  ASSERT_EQ(Shell(unpack).status, 0) << unpack;
+  Unpacked u{row, *preset, Releases::cloneA, archive, tarball ? dir + "/" + std::string(kName) + "-" + kVersion + "-" + row.system : dir,
+             Releases::commitTime, {}};
+
+  for (const char* name : {row.texts.readme, row.texts.licence, row.texts.notice, row.texts.changes}) {
+    const std::string bytes = ReadFileBytes(u.tree + "/" + name);
+    std::string& text = u.texts[name] = row.texts.crlf ? FromCrLf(bytes, name) : bytes;
+    ASSERT_FALSE(text.empty()) << name;
+    if (row.texts.dosType) {
+      for (const std::string& line : Lines(text)) {
+        EXPECT_LT(line.size(), 80u) << name << ": " << line;
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](unsigned char c) { return c >= 32 && c < 127; }))
+            << name << ": not ASCII: " << line;
+      }
+    }
+  }
+  const std::string& readme = u.Text(row.texts.readme);
+  EXPECT_NE(FirstLine(readme).find(kVersion), std::string::npos) << FirstLine(readme);
+  EXPECT_TRUE(Contains(readme, row.readmeNames)) << "the read-me does not name " << row.readmeNames;
+  EXPECT_FALSE(Contains(readme, "@")) << "a placeholder left in the read-me";
+  EXPECT_TRUE(u.Text(row.texts.licence) == ReadFileBytes(Releases::cloneA + "/LICENSE"));
+  ExpectChangesOfThisVersion(u.Text(row.texts.changes), ArchiveName(row) + "'s " + row.texts.changes);
+
+  row.archive(u);
+  row.check(u);
+  row.notice(u);
+  if (row.readme) row.readme(u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Release, Downloads, testing::ValuesIn(kDownloads), InstanceName);
+
+// Every entry of every zip of the second release, made in a time zone 14
+// hours ahead of UTC, dated at the commit in UTC, as the first's are (each
+// row's archive check): a zip keeps a date and time without its zone,
+// which zip takes in local time, so that without TZ=UTC the dates would
+// follow whoever made the release.
+TEST_F(Release, ZipEntriesAreDatedAtTheCommitInUtcInAnyTimeZone) {
+  char when[32];
+  const time_t t = (Releases::commitTime + 1) & ~1L;
+  std::strftime(when, sizeof when, "%Y%m%d.%H%M%S", std::gmtime(&t));
+  const std::vector<Download> zips = RowsPacked("zip");
+  ASSERT_FALSE(zips.empty()) << "no zip among the downloads";
+  for (const Download& row : zips) {
+    const std::string zip = Releases::distB + "/" + ArchiveName(row);
+    const Output times = Shell("unzip -Z -T " + Quote(zip) + " | awk '/^-/ {print $7}' | sort -u");
+    ASSERT_EQ(times.status, 0) << zip;
+    ASSERT_FALSE(times.text.empty()) << zip << " has no entry";
+    for (const std::string& date : Lines(times.text)) {
+      EXPECT_EQ(date, when) << zip << ", made with TZ=" << kSecondTimeZone << ": an entry dated " << date
+                            << ", not at the commit in UTC (" << when
+                            << "): the zip's dates follow the time zone the release was made in";
+    }
   }
 }
 
-class LinuxDownload : public NeedsReleases<testing::TestWithParam<Linux>> {
+// A Linux program's .deb, as Debian's tools would make it.
+class LinuxPackage : public EachDownload {
  protected:
   void SetUp() override {
-    NeedsReleases::SetUp();
-    dir_ = Releases::work + "/unpack-" + GetParam().arch;
+    EachDownload::SetUp();
+    dir_ = Releases::work + "/package-" + GetParam().system;
     fs::create_directories(dir_);
   }
   std::string dir_;
 };
 
-TEST_P(LinuxDownload, ArchiveHoldsProgramManPageReadmeLicenceNoticeAndChanges) {
-  const Linux& l = GetParam();
-  const std::string base = TarName(l);
-  const std::string tarball = Releases::distA + "/" + base + ".tar.gz";
-  // Names, modes, owners: "mode owner/group name", sorted.
-  const Output list = Shell("tar -tvzf " + Quote(tarball) + " | awk '{print $1, $2, $6}'");
-  ASSERT_EQ(list.status, 0);
-  EXPECT_EQ(Lines(list.text), (std::vector<std::string>{
-                                  "drwxr-xr-x 0/0 " + base + "/",
-                                  "-rw-r--r-- 0/0 " + base + "/CHANGES",
-                                  "-rw-r--r-- 0/0 " + base + "/LICENSE",
-                                  "-rw-r--r-- 0/0 " + base + "/README",
-                                  "-rw-r--r-- 0/0 " + base + "/THIRD-PARTY-NOTICES",
-                                  "-rwxr-xr-x 0/0 " + base + "/quorva8-fix",
-                                  "-rw-r--r-- 0/0 " + base + "/quorva8-fix.1",
-                              }));
-  // Every entry dated at the commit.
-  const Output times = Shell("tar --full-time -tvzf " + Quote(tarball) + " | awk '{print $4}' | sort -u");
-  EXPECT_EQ(Lines(times.text), std::vector<std::string>{CommitDay()});
-
-  ASSERT_EQ(Shell("tar -xzf " + Quote(tarball) + " -C " + Quote(dir_)).status, 0);
-  const std::string tree = dir_ + "/" + base;
-  EXPECT_TRUE(ReadFileBytes(tree + "/LICENSE") == ReadFileBytes(Releases::cloneA + "/LICENSE"));
-  // The read-me for Linux, for this archive's folder, nothing of the
-  // template left.
-  const std::string readme = ReadFileBytes(tree + "/README");
-  EXPECT_NE(FirstLine(readme).find(kVersion), std::string::npos) << FirstLine(readme);
-  EXPECT_TRUE(Contains(readme, "/" + base + "/quorva8-fix")) << "the read-me does not say how to run this archive's program";
-  EXPECT_FALSE(Contains(readme, "@")) << "a placeholder left in the read-me";
-  ExpectChangesOfThisVersion(ReadFileBytes(tree + "/CHANGES"), base + "/CHANGES");
-  ExpectNoticeOfLibraries(ReadFileBytes(tree + "/THIRD-PARTY-NOTICES"), "quorva8-fix", l.compiler,
-                          {std::begin(kLinuxLibraries), std::end(kLinuxLibraries)},
-                          {std::begin(kLinuxLicences), std::end(kLinuxLicences)});
-  EXPECT_EQ(FirstLine(ReadFileBytes(tree + "/quorva8-fix.1")),
-            ".TH QUORVA8-FIX 1 \"" + CommitDay() + "\" \"quorva8-fix " + kVersion + "\" \"User Commands\"");
-  const std::string machine = Shell("readelf -h " + Quote(tree + "/quorva8-fix")).text;
-  EXPECT_NE(machine.find(l.machine), std::string::npos) << machine;
-}
-
-TEST_P(LinuxDownload, ProgramIsStaticStrippedAndRunsWithAnEmptyEnvironment) {
-  const Linux& l = GetParam();
-  const std::string base = TarName(l);
-  ASSERT_EQ(Shell("tar -xzf " + Quote(Releases::distA + "/" + base + ".tar.gz") + " -C " + Quote(dir_)).status, 0);
-  const std::string program = dir_ + "/" + base + "/quorva8-fix";
-  const std::string headers = Shell("readelf -lS " + Quote(program)).text;
-  EXPECT_EQ(headers.find("INTERP"), std::string::npos) << "asks for a dynamic loader";
-  // A static PIE keeps a dynamic section, to relocate itself; no library.
-  const std::string dynamic = Shell("readelf -d " + Quote(program)).text;
-  EXPECT_EQ(dynamic.find("(NEEDED)"), std::string::npos) << "needs a library: " << dynamic;
-  EXPECT_EQ(headers.find(" .symtab "), std::string::npos) << "not stripped";
-  EXPECT_NE(headers.find(" .text "), std::string::npos) << headers;
-
-  // In a magazine directory, with no variable at all and no terminal: the
-  // whole job done, the screen's rows on standard error.
-  TempDir magazine;
-  Magazine before;
-  before.WriteTo(magazine);
-  // env -i takes PATH away too: the emulator by its full name.
-  const std::string emulator = *l.emulator ? FirstLine(Shell(std::string("command -v ") + l.emulator).text) + " " : "";
-  const Output run = Shell("cd " + Quote(magazine.path) + " && setsid env -i " + emulator + Quote(program) +
-                         " </dev/null 2>&1 >" + Quote(magazine.Path("out")));
-  EXPECT_EQ(run.status, 0) << run.text;
-  EXPECT_NE(run.text.find("\nAll Done !\n"), std::string::npos) << run.text;
-  EXPECT_EQ(ReadFileBytes(magazine.Path("out")), "");
-  EXPECT_EQ(CheckRowsApplied(magazine, before, 4), "");
-}
-
-TEST_P(LinuxDownload, PackageInstallsProgramManPageAndDocumentsWhereDebianPutsThem) {
-  const Linux& l = GetParam();
-  const std::string deb = Releases::distA + "/" + DebName(l);
+TEST_P(LinuxPackage, PackageInstallsProgramManPageAndDocumentsWhereDebianPutsThem) {
+  const Download& row = GetParam();
+  const std::string deb = Releases::distA + "/" + DebName(row);
   const Output fields = Shell("dpkg-deb -f " + Quote(deb) + " Package Version Architecture");
   EXPECT_EQ(fields.text, std::string("Package: quorva8-fix\nVersion: ") + kVersion +
-                             "\nArchitecture: " + l.debArch + "\n");
+                             "\nArchitecture: " + row.debArch + "\n");
   const Output files = Shell("dpkg-deb -c " + Quote(deb) + " | awk '$1 !~ /^d/ {print $1, $2, $6}'");
   EXPECT_EQ(Lines(files.text), (std::vector<std::string>{
                                    "-rwxr-xr-x root/root ./usr/bin/quorva8-fix",
@@ -804,8 +630,8 @@ TEST_P(LinuxDownload, PackageInstallsProgramManPageAndDocumentsWhereDebianPutsTh
 
   const std::string root = dir_ + "/root";
   ASSERT_EQ(Shell("dpkg -x " + Quote(deb) + " " + Quote(root)).status, 0);
-  const std::string base = dir_ + "/" + TarName(l);
-  ASSERT_EQ(Shell("tar -xzf " + Quote(Releases::distA + "/" + TarName(l) + ".tar.gz") + " -C " + Quote(dir_)).status, 0);
+  const std::string base = dir_ + "/" + std::string(kName) + "-" + kVersion + "-" + row.system;
+  ASSERT_EQ(Shell("tar -xzf " + Quote(Releases::distA + "/" + ArchiveName(row)) + " -C " + Quote(dir_)).status, 0);
   const std::string doc = root + "/usr/share/doc/quorva8-fix/";
   EXPECT_TRUE(ReadFileBytes(root + "/usr/bin/quorva8-fix") == ReadFileBytes(base + "/quorva8-fix"))
       << "not the archive's program";
@@ -822,7 +648,7 @@ TEST_P(LinuxDownload, PackageInstallsProgramManPageAndDocumentsWhereDebianPutsTh
   ASSERT_GT(changelog.size(), 3u);
   EXPECT_EQ(changelog.front(), "quorva8-fix (" + kVersion + ") unstable; urgency=medium");
   EXPECT_EQ(changelog.back().rfind(" -- " + std::string(kUnsetMaintainer) + "  ", 0), 0u) << changelog.back();
-  EXPECT_EQ(Words({changelog.begin() + 1, changelog.end() - 1}), Words(ChangesSection()));
+  EXPECT_EQ(Words({changelog.begin() + 1, changelog.end() - 1}), Words(ChangesSection(Releases::cloneA)));
   for (auto line = changelog.begin() + 1; line != changelog.end() - 1; ++line) {
     EXPECT_LE(line->size(), 80u) << "too long for lintian: " << *line;
   }
@@ -839,23 +665,21 @@ TEST_P(LinuxDownload, PackageInstallsProgramManPageAndDocumentsWhereDebianPutsTh
   }
   ASSERT_FALSE(holder.empty() || licence.empty()) << "LICENSE is not the MIT licence";
   EXPECT_TRUE(Contains(copyright, "\nFiles: *\nCopyright: " + holder + "\nLicense: Expat\n" + licence)) << copyright;
-  for (const char* library : kLinuxLibraries) {
-    const Package p = PackageOfLinked(l.compiler, library);
+  for (const Package& p : LibraryPackages(row)) {
     EXPECT_TRUE(Contains(copyright, ": " + BareName(p.name) + " " + p.version + ", from "))
-        << library << " from " << p.name << " " << p.version << " is not named:\n" << copyright;
+        << p.name << " " << p.version << " is not named:\n" << copyright;
   }
   EXPECT_FALSE(Contains(copyright, "@")) << "a placeholder left in the copyright file";
   // Built-Using names the source of each library at its version.
   const std::string using_ = Shell("dpkg-deb -f " + Quote(deb) + " Built-Using").text;
-  for (const char* library : kLinuxLibraries) {
-    const Package p = PackageOfLinked(l.compiler, library);
+  for (const Package& p : LibraryPackages(row)) {
     EXPECT_TRUE(Contains(using_, p.source + " (= " + p.sourceVersion + ")")) << using_;
   }
 }
 
 // Not one tag, not even lintian's information and pedantic ones, and no
 // override that is not needed.
-TEST_P(LinuxDownload, LintianFindsNothingToMend) {
+TEST_P(LinuxPackage, LintianFindsNothingToMend) {
   const Output lintian = Shell("lintian --display-info --pedantic --fail-on error,warning,info,pedantic " +
                              Quote(Releases::distA + "/" + DebName(GetParam())) +
                              " 2>&1 | grep -v 'running with root privileges'");
@@ -865,7 +689,7 @@ TEST_P(LinuxDownload, LintianFindsNothingToMend) {
 // Installed-Size is what dpkg-gencontrol itself counts for the package's
 // files (every directory among them), as a package built by Debian's tools
 // would say.
-TEST_P(LinuxDownload, InstalledSizeIsWhatDpkgGencontrolCounts) {
+TEST_P(LinuxPackage, InstalledSizeIsWhatDpkgGencontrolCounts) {
   const std::string deb = Releases::distA + "/" + DebName(GetParam());
   const std::string root = dir_ + "/installed";
   ASSERT_EQ(Shell("dpkg-deb -x " + Quote(deb) + " " + Quote(root)).status, 0);
@@ -888,101 +712,8 @@ TEST_P(LinuxDownload, InstalledSizeIsWhatDpkgGencontrolCounts) {
   EXPECT_EQ(Trimmed(Shell("dpkg-deb -f " + Quote(deb) + " Installed-Size").text), counted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Release, LinuxDownload, testing::ValuesIn(kLinux),
-                         [](const auto& info) { return std::string(info.param.arch); });
+INSTANTIATE_TEST_SUITE_P(Release, LinuxPackage, testing::ValuesIn(RowsPacked("linux")), InstanceName);
 
-class ZipDownload : public NeedsReleases<testing::TestWithParam<Zip>> {};
-
-TEST_P(ZipDownload, HoldsProgramReadmeLicenceNoticeAndChangesInCrLf) {
-  const Zip& z = GetParam();
-  const std::string zip = Releases::distA + "/" + ZipName(z);
-  const Output list = Shell("unzip -Z1 " + Quote(zip));
-  ASSERT_EQ(list.status, 0);
-  const std::vector<std::string> names = Lines(list.text);
-  const std::set<std::string> texts = {z.readme, z.licence, z.notice, z.changes};
-  std::set<std::string> want = texts;
-  want.insert(z.program);
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want);
-  EXPECT_EQ(names.size(), want.size());
-  // Every entry dated at the commit, to the two seconds a zip keeps (zip
-  // rounds an odd second up).
-  char when[32];
-  const time_t t = (Releases::commitTime + 1) & ~1L;
-  std::strftime(when, sizeof when, "%Y%m%d.%H%M%S", std::gmtime(&t));
-  const Output times = Shell("unzip -Z -T " + Quote(zip) + " | awk '/^-/ {print $7}' | sort -u");
-  EXPECT_EQ(Lines(times.text), std::vector<std::string>{when});
-
-  const std::string dir = Releases::work + "/unzip-" + z.system;
-  ASSERT_EQ(Shell("unzip -q " + Quote(zip) + " -d " + Quote(dir)).status, 0);
-  std::map<std::string, std::string> text;
-  for (const std::string& name : texts) {
-    text[name] = FromCrLf(ReadFileBytes(dir + "/" + name), name);
-    ASSERT_FALSE(text[name].empty()) << name;
-    if (z.dos) {
-      // What DOS's TYPE shows as it is: code page 437's ASCII, lines that
-      // do not wrap on an 80-column screen.
-      for (const std::string& line : Lines(text[name])) {
-        EXPECT_LT(line.size(), 80u) << name << ": " << line;
-        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](unsigned char c) { return c >= 32 && c < 127; }))
-            << name << ": not ASCII: " << line;
-      }
-    }
-  }
-  const std::string& readme = text[z.readme];
-  EXPECT_NE(FirstLine(readme).find(kVersion), std::string::npos) << FirstLine(readme);
-  EXPECT_TRUE(Contains(readme, z.program)) << "the read-me does not name the program";
-  EXPECT_FALSE(Contains(readme, "@")) << "a placeholder left in the read-me";
-  EXPECT_TRUE(text[z.licence] == ReadFileBytes(Releases::cloneA + "/LICENSE"));
-  ExpectChangesOfThisVersion(text[z.changes], ZipName(z) + "'s " + z.changes);
-
-  const std::string program = ReadFileBytes(dir + "/" + z.program);
-  if (z.dos) {
-    EXPECT_TRUE(program == ReadFileBytes(Releases::cloneA + "/build-release/release-dos/QFIX8.COM"));
-    // The notice says the program holds no library, and the link map
-    // agrees: nothing of the system's was loaded.
-    EXPECT_TRUE(Contains(text[z.notice], "QFIX8.COM holds no code of any library")) << text[z.notice];
-    const std::string map = ReadFileBytes(Releases::cloneA + "/build-release/release-dos/QFIX8.map");
-    ASSERT_FALSE(map.empty());
-    EXPECT_FALSE(std::regex_search(map, std::regex("(^|\n)(LOAD )?/[^\n]*(\\.a\\(|\\.o\n)")))
-        << "the DOS program links a file of the system";
-  } else {
-    // A PE program for x86-64 that needs no DLL beyond the system's own.
-    ASSERT_GT(program.size(), 0x100u);
-    EXPECT_EQ(program.substr(0, 2), "MZ");
-    const Output dlls = Shell("x86_64-w64-mingw32-objdump -p " + Quote(dir + "/" + z.program) +
-                            " | sed -n 's/^\\tDLL Name: //p' | sort");
-    for (const std::string& dll : Lines(dlls.text)) {
-      EXPECT_TRUE(dll == "KERNEL32.dll" || dll == "msvcrt.dll") << "needs " << dll;
-    }
-    EXPECT_NE(Shell("file " + Quote(dir + "/" + z.program)).text.find("PE32+ executable (console) x86-64"),
-              std::string::npos);
-    ExpectNoticeOfLibraries(text[z.notice], z.program, kMingwCompiler,
-                            {std::begin(kWindowsLibraries), std::end(kWindowsLibraries)},
-                            {std::begin(kWindowsLicences), std::end(kWindowsLicences)});
-    // cmd runs a program of the current folder by its name, PowerShell
-    // only with .\ before it: the read-me shows both.
-    EXPECT_TRUE(Contains(readme, "  quorva8-fix ")) << readme;
-    EXPECT_TRUE(Contains(readme, "  .\\quorva8-fix ")) << readme;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Release, ZipDownload, testing::ValuesIn(kZips),
-                         [](const auto& info) { return std::string(info.param.dos ? "Dos" : "Windows"); });
-
-// The DOS read-me asks for the memory the DOS figures measured.
-TEST_F(Release, DosReadmeAsksForTheMemoryMeasured) {
-  std::smatch figure;
-  const std::string figures = ReadFileBytes(Releases::cloneA + "/docs/dos.md");
-  ASSERT_TRUE(std::regex_search(figures, figure, std::regex("\n\\| memory \\|[^\n]*\\| [0-9,]+ paragraphs, ([0-9,]+) bytes \\|")))
-      << "no memory figure in docs/dos.md's DOS figures";
-  const std::string dos = FromCrLf(Shell("unzip -p " + Quote(Releases::distA + "/" + ZipName(kZips[1])) + " README.TXT").text,
-                                   "README.TXT");
-  EXPECT_TRUE(Contains(dos, figure[1])) << "README.TXT does not ask for " << figure[1] << " bytes:\n" << dos;
-}
-
-// The web page's zip: the page's files as the release built them, beside
-// its read-me, the licence, the notice and the changes in CR LF, every entry
-// dated at the commit.
 // The source archive is the commit: every file git holds, byte for byte,
 // under the release's folder, and nothing else; and the Linux notices point
 // to it for the relinking they offer.
@@ -1002,48 +733,12 @@ TEST_F(Release, SourceArchiveIsTheCommit) {
                 ReadFileBytes(Releases::cloneA + "/" + file.substr(folder.size())))
         << file << " is not the commit's";
   }
-  const Linux& l = kLinux[0];
-  const std::string notice =
-      Shell("tar -xzOf " + Quote(Releases::distA + "/" + TarName(l) + ".tar.gz") + " " +
-            Quote(TarName(l) + "/THIRD-PARTY-NOTICES")).text;
-  EXPECT_TRUE(Contains(notice, SourceName())) << "the notice does not name the source archive";
-}
-
-TEST_F(Release, WebZipHoldsThePageReadmeLicenceNoticeAndChanges) {
-  const std::string zip = Releases::distA + "/" + WebZipName();
-  const std::string page = Releases::cloneA + "/build-release/release-web/page";
-  std::set<std::string> want = FilesUnder(page);
-  ASSERT_TRUE(want.count("index.html")) << "no page in " << page;
-  const std::set<std::string> texts = {"README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "CHANGES.txt"};
-  want.insert(texts.begin(), texts.end());
-  const Output list = Shell("unzip -Z1 " + Quote(zip));
-  ASSERT_EQ(list.status, 0);
-  const std::vector<std::string> names = Lines(list.text);
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want);
-  char when[32];
-  const time_t t = (Releases::commitTime + 1) & ~1L;
-  std::strftime(when, sizeof when, "%Y%m%d.%H%M%S", std::gmtime(&t));
-  const Output times = Shell("unzip -Z -T " + Quote(zip) + " | awk '/^-/ {print $7}' | sort -u");
-  EXPECT_EQ(Lines(times.text), std::vector<std::string>{when});
-
-  const std::string dir = Releases::work + "/unzip-web";
-  ASSERT_EQ(Shell("unzip -q " + Quote(zip) + " -d " + Quote(dir)).status, 0);
-  for (const std::string& name : FilesUnder(page)) {
-    EXPECT_TRUE(ReadFileBytes(dir + "/" + name) == ReadFileBytes(page + "/" + name)) << name;
+  for (const Download& row : RowsPacked("linux")) {
+    const std::string base = std::string(kName) + "-" + kVersion + "-" + row.system;
+    const std::string notice = Shell("tar -xzOf " + Quote(Releases::distA + "/" + ArchiveName(row)) + " " +
+                                     Quote(base + "/" + row.texts.notice)).text;
+    EXPECT_TRUE(Contains(notice, SourceName())) << row.system << ": the notice does not name the source archive";
   }
-  std::map<std::string, std::string> text;
-  for (const std::string& name : texts) {
-    text[name] = FromCrLf(ReadFileBytes(dir + "/" + name), name);
-    ASSERT_FALSE(text[name].empty()) << name;
-  }
-  const std::string& readme = text["README.txt"];
-  EXPECT_NE(FirstLine(readme).find(kVersion), std::string::npos) << FirstLine(readme);
-  EXPECT_NE(readme.find("index.html"), std::string::npos) << "the read-me does not name the page";
-  EXPECT_FALSE(Contains(readme, "@")) << "a placeholder left in the read-me";
-  EXPECT_TRUE(text["LICENSE.txt"] == ReadFileBytes(Releases::cloneA + "/LICENSE"));
-  ExpectChangesOfThisVersion(text["CHANGES.txt"], WebZipName() + "'s CHANGES.txt");
-  // emscripten's libraries, by files its link takes for the page.
-  ExpectNoticeOfEmscripten(text["THIRD-PARTY-NOTICES.txt"]);
 }
 
 }  // namespace
