@@ -1,7 +1,7 @@
 // For the tests under wine: runs a program and prints its console's window
 // cell by cell on standard error, then exits with the program's exit code.
-//   console-probe [--ctrl-c] [--attr XX] [--cursor C R] [--scrolled N] [--limit S]
-//                 [--closed in,out,err] [--no-null-device] PROGRAM [WORD...]
+//   console-probe [--ctrl-c] [--type LETTERS] [--attr XX] [--cursor C R] [--scrolled N]
+//                 [--limit S] [--closed in,out,err] [--no-null-device] PROGRAM [WORD...]
 //   console-probe --own-console PROMPT [--window shown|hidden|none]
 //                 [--stdin FILE | --stdin-pipe] [--type-ahead] [--ctrl-c]
 //                 [--press KEY,...] [--limit S] PROGRAM [WORD...]
@@ -10,6 +10,11 @@
 // the program has ended.
 // --ctrl-c: sends Ctrl-C to the program once its first write has reached the
 //   screen, holding its main thread meanwhile.
+// --type LETTERS: at that point (before the Ctrl-C, if any), the letters are
+//   typed into the console, each key down and up, as keys a user types ahead
+//   for the shell. The dump then ends with "input N LETTERS": the input
+//   events left in the console after the program, and the letters of their
+//   key presses (N -1: unreadable).
 // --attr XX: the whole console in this attribute first, as a previous program
 //   may have left it.
 // --cursor C R: the cursor at column C, row R of the window first (from 1).
@@ -58,6 +63,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -84,6 +90,7 @@ void Fail(const char* what) {
 
 struct Options {
   bool sendBreak = false;
+  std::string typed;  // --type
   int startAttr = -1;
   int cursorCol = 0;
   int cursorRow = 0;
@@ -303,6 +310,37 @@ bool Press(HANDLE in, const std::string& key) {
   return !records.empty() &&
          WriteConsoleInputW(in, records.data(), static_cast<DWORD>(records.size()), &written) &&
          written == records.size();
+}
+
+// Each letter's key down and up, as typed.
+bool TypeLetters(HANDLE in, const std::string& letters) {
+  std::vector<INPUT_RECORD> records;
+  for (char c : letters) {
+    const WORD key = static_cast<WORD>(std::toupper(static_cast<unsigned char>(c)));
+    records.push_back(KeyRecord(true, key, 0, static_cast<wchar_t>(c), 0));
+    records.push_back(KeyRecord(false, key, 0, static_cast<wchar_t>(c), 0));
+  }
+  DWORD written = 0;
+  return WriteConsoleInputW(in, records.data(), static_cast<DWORD>(records.size()), &written) &&
+         written == records.size();
+}
+
+// What the console's input still holds, read without taking it: the events'
+// count and the letters of the key presses among them.
+std::string InputLeft(HANDLE in) {
+  DWORD count = 0;
+  if (!GetNumberOfConsoleInputEvents(in, &count)) return "input -1\n";
+  std::vector<INPUT_RECORD> records(count + 1);
+  DWORD read = 0;
+  if (count > 0 && !PeekConsoleInputW(in, records.data(), count, &read)) return "input -1\n";
+  std::string letters;
+  for (DWORD i = 0; i < read; ++i) {
+    const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+    if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.UnicodeChar != 0) {
+      letters += static_cast<char>(key.uChar.UnicodeChar);
+    }
+  }
+  return "input " + std::to_string(count) + " " + letters + "\n";
 }
 
 void SendBreak(HANDLE thread, HANDLE in) {
@@ -529,12 +567,24 @@ int RunSharedConsole(const Options& o) {
     Fail("cannot start the program");
     return 122;
   }
-  if (o.sendBreak) {
+  const HANDLE in = o.typed.empty() ? INVALID_HANDLE_VALUE
+                                     : CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                   OPEN_EXISTING, 0, nullptr);
+  if (!o.typed.empty() && in == INVALID_HANDLE_VALUE) {
+    Fail("cannot open the console's input");
+    TerminateProcess(child.hProcess, 127);
+    return 123;
+  }
+  if (o.sendBreak || !o.typed.empty()) {
     while (Running(child.hProcess) && !TitleShown(out)) {
     }
     Hold(child.hThread);
-    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    Sleep(300);  // the event's handler runs in a thread of its own
+    if (!o.typed.empty() && !TypeLetters(in, o.typed)) Fail("cannot type into the console");
+    if (o.sendBreak) {
+      GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+      Sleep(300);  // the event's handler runs in a thread of its own
+    }
     ResumeThread(child.hThread);
   }
   if (WaitForSingleObject(child.hProcess, o.limitMs) == WAIT_TIMEOUT) {
@@ -555,6 +605,7 @@ int RunSharedConsole(const Options& o) {
     const int changed = ChangedMarkedRows(out, info.dwSize.X, static_cast<SHORT>(o.scrolled));
     dump += "outside " + std::to_string(changed) + "\n";
   }
+  if (!o.typed.empty()) dump += InputLeft(in);
   Print(dump);
   return static_cast<int>(code);
 }
@@ -579,6 +630,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     const char* v = nullptr;
     if (option == "--ctrl-c") {
       o.sendBreak = true;
+    } else if (option == "--type" && (v = value())) {
+      o.typed = v;
     } else if (option == "--attr" && (v = value())) {
       o.startAttr = static_cast<int>(std::strtoul(v, nullptr, 16));
     } else if (option == "--cursor" && (v = value()) && arg + 1 < argc) {
@@ -621,7 +674,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   const bool ownOnly = !o.stdinFile.empty() || o.stdinPipe || o.typeAhead || !o.keys.empty() ||
                        o.window != "shown";
   const bool sharedOnly = o.startAttr >= 0 || o.cursorCol > 0 || o.scrolled > 0 ||
-                          !o.closed.empty() || o.noNullDevice;
+                          !o.closed.empty() || o.noNullDevice || !o.typed.empty();
   if (o.ownConsole ? sharedOnly : ownOnly) return false;
   for (const std::string& key : o.keys) {
     if (KeyRecords(key).empty()) return false;
@@ -637,7 +690,8 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
     Print(
-        "usage: console-probe [--ctrl-c] [--attr XX] [--cursor C R] [--scrolled N] [--limit S] "
+        "usage: console-probe [--ctrl-c] [--type LETTERS] [--attr XX] [--cursor C R] "
+        "[--scrolled N] [--limit S] "
         "[--closed in,out,err] [--no-null-device] PROGRAM [WORD...]\n"
         "       console-probe --own-console PROMPT [--window shown|hidden|none] "
         "[--stdin FILE | --stdin-pipe] [--type-ahead] [--ctrl-c] [--press KEY,...] [--limit S] "

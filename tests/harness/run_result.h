@@ -70,6 +70,8 @@ struct DosDetails {
   int criticalAnswer = -1; // what the child's int 24h answered, -1 if not called
   int keysLeft = 0;        // keys still typed ahead after the run
   int opens = -1;          // the child's calls that open or create a file
+  int filled = 0;          // paragraphs of free memory filled before the child
+  int fillByte = -1;       // with this byte
   // number -> {before the child, at its terminate call, after it ended}
   std::map<int, std::array<uint32_t, 3>> vectors;
   int mode = -1;           // the video mode after the run

@@ -58,6 +58,13 @@ std::vector<HelpCase> HelpCases() {
       // blank before the word.
       {"SlashQuestionRightAfterTheName", "", "/?", Asked::kHelp},
       {"BlanksAndTabsAround", "", "  \t foo \t /?  \t", Asked::kHelp},
+      // A tab separates words as a blank does, wherever it stands.
+      {"TabRightAfterTheName", "", "\t/?", Asked::kHelp},
+      {"TabThenBlank", "", "\t /?", Asked::kHelp},
+      {"BlankThenTab", "", " \t/?", Asked::kHelp},
+      {"TabBetweenWords", "", " foo\t/?", Asked::kHelp},
+      {"SeveralBlanks", "", "     /?", Asked::kHelp},
+      {"TabBeforeVersion", "", "\t--version", Asked::kVersion},
       // The tail read to its end: the asking word after 80 characters of others.
       {"FarInTheTail", "", " abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi "
                            "abcdefghi /?", Asked::kHelp},

@@ -74,6 +74,9 @@ bool ParseDosDump(const std::string& text, RunResult& run) {
   if (!expect("bells") || !(in >> run.bells)) return false;
   if (!expect("keys") || !(in >> d.keysLeft)) return false;
   if (!expect("opens") || !(in >> d.opens)) return false;
+  std::string fillByte;
+  if (!expect("filled") || !(in >> d.filled >> fillByte)) return false;
+  d.fillByte = std::stoi(fillByte, nullptr, 16);
   while (in >> word && word == "vector") {
     std::string number, a, b, c;
     if (!(in >> number >> a >> b >> c)) return false;

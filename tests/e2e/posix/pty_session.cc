@@ -92,6 +92,14 @@ void SetEnvironment(const RunOptions& options) {
   _exit(127);
 }
 
+// The size the terminal says it has.
+winsize ReportedSize(const RunOptions& options) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(options.reportedCols >= 0 ? options.reportedCols : options.cols);
+  size.ws_row = static_cast<unsigned short>(options.reportedRows >= 0 ? options.reportedRows : options.rows);
+  return size;
+}
+
 // In the child: everything is set up, run the program.
 [[noreturn]] void ExecChild(const RunOptions& options, int outFd, int errFd) {
   if (chdir(options.dir.c_str()) != 0) ChildFail("chdir");
@@ -111,9 +119,7 @@ void SetEnvironment(const RunOptions& options) {
   signal(SIGPIPE, SIG_DFL);
   for (int sig : options.ignored) signal(sig, SIG_IGN);
   if (options.terminal == Terminal::kPty && options.cols > 0) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(options.cols);
-    size.ws_row = static_cast<unsigned short>(options.rows);
+    const winsize size = ReportedSize(options);
     ioctl(STDIN_FILENO, TIOCSWINSZ, &size);
   }
   std::vector<std::string> args = options.wrapper;
@@ -301,9 +307,7 @@ RunResult RunProgram(const RunOptions& options) {
   int master = -1;
   pid_t pid;
   if (options.terminal == Terminal::kPty) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(options.cols);
-    size.ws_row = static_cast<unsigned short>(options.rows);
+    winsize size = ReportedSize(options);
     pid = forkpty(&master, nullptr, nullptr, &size);
   } else {
     pid = fork();

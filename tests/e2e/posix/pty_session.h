@@ -40,6 +40,11 @@ struct RunOptions {
   std::string dir;
   int cols = 80;
   int rows = 25;
+  // What the terminal answers when asked its size (TIOCGWINSZ), where that is
+  // not cols and rows: a serial console, or `stty cols 0`, says 0. The
+  // emulator stays cols by rows.
+  int reportedCols = -1;
+  int reportedRows = -1;
   Stdout stdoutTo = Stdout::kTerminal;
   Terminal terminal = Terminal::kPty;
   bool asNobody = false;  // as root, drop to an unprivileged user first

@@ -120,13 +120,29 @@ bool BlankBelow(const ScreenDump& dump, int rows) {
   return true;
 }
 
+// Standard error without the lines of wine's debug channels ("0024:fixme:
+// console:write_console beep"), which a run may ask for in WINEDEBUG and
+// which wine's processes write there beside the probe's dump.
+std::string WithoutWineDebugLines(const std::string& err) {
+  std::istringstream in(err);
+  std::string kept, line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(':');
+    const bool debug = colon == 4 && line.find_first_not_of("0123456789abcdef") == 4 &&
+                       (line.compare(5, 6, "fixme:") == 0 || line.compare(5, 4, "err:") == 0 ||
+                        line.compare(5, 5, "warn:") == 0 || line.compare(5, 6, "trace:") == 0);
+    if (!debug) kept += line + "\n";
+  }
+  return kept;
+}
+
 }  // namespace
 
 RunResult RunWine(const RunOptions& options) {
   RunResult run = RunProgram(options);
   if (options.terminal == Terminal::kNone) return run;
   ScreenDump dump;
-  if (!ParseConsoleDump(run.err, dump)) {
+  if (!ParseConsoleDump(WithoutWineDebugLines(run.err), dump)) {
     run.screen = ScreenDump();
     run.log += "no console dump: " + run.err.substr(0, 300);
     return run;

@@ -5,7 +5,8 @@
 // the run left into a dump file for the host to read.
 //
 //   DOSRUN [M=mode] [L] [V=page] [A=attr] [U=attr] [T=keys] [F=fn] [N=n] [K=kind]
-//          [E=num] [R=bits] [S=count] [P=paragraphs] [Z=handles] [O=dump] CHILD [WORDS]
+//          [E=num] [R=bits] [S=count] [P=paragraphs] [Z=handles] [W=byte] [O=dump]
+//          CHILD [WORDS]
 //
 // All numbers are hexadecimal except N and T. M sets a video mode (default
 // 3), L then loads the 8x8 font (80x50 after mode 3), V makes that display
@@ -23,14 +24,18 @@
 // 42h and 68h on the standard handles 0 to 4 are not counted. P leaves the
 // child only that much free memory: the rest is taken before it starts. Z
 // closes the standard handles whose bits it sets (1: handle 0, 2: handle 1
-// ...) before the child starts, which inherits them closed. The child's
+// ...) before the child starts, which inherits them closed. W is the byte
+// the free memory is filled with before the child is loaded into it
+// (default A5): DOS hands a program memory as the programs before it left
+// it, never cleared, where DOSBox's would be zeros. The child's
 // standard output is the runner's, so "DOSRUN ... > OUT.TXT" captures it;
 // the runner itself writes nothing there. What follows CHILD's name on the
 // line is the child's command tail, as it stands: the blank before the first
 // word too, or a slash right after the name ("QFIX8.COM/?"), as DOS's own
 // shell gives them. DOSRUN reads no option after CHILD.
-// The dump counts the child's calls that open or create a file, and shows
-// the active page: its cells and its cursor.
+// The dump counts the child's calls that open or create a file, says how
+// many paragraphs were filled, and shows the active page: its cells and its
+// cursor.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -61,6 +66,7 @@ struct Options {
   uint16_t shortCount = 0;
   uint16_t leave = 0;  // paragraphs left free for the child; 0: all
   uint16_t closeHandles = 0;
+  uint8_t fill = 0xA5;
   char dump[16] = "DUMP.TXT";
   char child[64] = {};
 };
@@ -76,6 +82,7 @@ uint8_t Injected = 0;
 uint8_t ExitSeen = 0;
 uint8_t NoCtrlCHandler = 0;
 uint16_t Opens = 0;
+uint16_t Filled = 0;  // paragraphs
 
 // The int 21h calls that open or create a file: by handle (3Ch, 3Dh, 5Ah,
 // 5Bh, 6Ch) and by FCB (0Fh, 16h).
@@ -462,6 +469,7 @@ void ParseCommandLine() {
       case 'Z': Opt.closeHandles = Number(value, 16); break;
       case 'P': Opt.leave = Number(value, 16); break;
       case 'S': Opt.shortCount = Number(value, 16); break;
+      case 'W': Opt.fill = uint8_t(Number(value, 16)); break;
       case 'O': Copy(Opt.dump, value, sizeof(Opt.dump)); break;
     }
   }
@@ -536,6 +544,31 @@ void TakeMemory() {
   if (largest <= Opt.leave + 1) return;
   uint16_t take = uint16_t(largest - Opt.leave - 1);
   Allocate(&take, &ignored);
+}
+
+// The largest free block, which DOS loads a .COM into (its environment's
+// copy first, then the program), filled with Opt.fill and given back.
+void FillFreeMemory() {
+  uint16_t largest = 0xFFFF, segment;
+  Allocate(&largest, &segment);  // fails: BX is the largest block
+  if (largest == 0) return;
+  uint16_t size = largest;
+  if (!Allocate(&size, &segment)) return;
+  constexpr uint16_t kChunk = 0x800;  // paragraphs: 32 KiB, one rep stosb
+  for (uint16_t done = 0; done < largest;) {
+    const uint16_t paragraphs = largest - done < kChunk ? uint16_t(largest - done) : kChunk;
+    uint16_t bytes = uint16_t(paragraphs * 16);
+    // ES for the store alone: g++'s own code takes ES = DS.
+    asm volatile("pushw %%es\n\tmovw %w1, %%es\n\txorw %%di, %%di\n\trep stosb\n\tpopw %%es"
+                 : "+c"(bytes)
+                 : "r"(uint16_t(segment + done)), "a"(Opt.fill)
+                 : "di", "memory");
+    done = uint16_t(done + paragraphs);
+  }
+  uint16_t ax = 0x4900;  // free the block at ES
+  asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(ax) : "r"(segment) : "cc", "memory");
+  Filled = largest;
 }
 
 struct ExecBlock {
@@ -651,6 +684,10 @@ void WriteDump(bool ran, uint16_t exit, uint16_t keysLeft) {
   PutDecimal(keysLeft);
   Put("\r\nopens ");
   PutDecimal(Opens);
+  Put("\r\nfilled ");
+  PutDecimal(Filled);
+  Put(" ");
+  PutHex(Opt.fill, 2);
   Put("\r\n");
   for (int i = 0; i < kVectorCount; ++i) {
     Put("vector ");
@@ -699,6 +736,9 @@ extern "C" int main() {
   const bool screenSet = SetUpScreen();
   TypeAhead();
   TakeMemory();
+  // Before the hooks, which would count its calls; nothing of the runner's
+  // is allocated after it.
+  FillFreeMemory();
   for (uint16_t handle = 0; handle < kFirstFileHandle; ++handle) {
     if (Opt.closeHandles & (1u << handle)) {
       uint16_t ax = 0x3E00;
