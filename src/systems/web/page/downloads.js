@@ -48,8 +48,3 @@ class Downloads {
     this.offer([{name, blob, what: 'the magazine, fixed'}]);
   }
 }
-
-// "NAME (fixed).zip" for "NAME.zip".
-function fixedArchiveName(name) {
-  return name.replace(/(\.zip)?$/i, '') + ' (fixed).zip';
-}
