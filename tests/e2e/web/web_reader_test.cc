@@ -213,7 +213,10 @@ TEST(Web, FolderWithoutAHandleIsPatchedAsCopies) {
 // Archives in the shapes readers meet, made with zip(1): the magazine's
 // files at the root or in a folder, in upper or lower case, stored or
 // deflated, beside a text, a folder of notes and perhaps a large entry, with
-// FIXING.DAT inside or chosen beside the .zip.
+// FIXING.DAT inside or chosen beside the .zip; one with a comment, written
+// to a pipe as zip does when it cannot seek back (a data descriptor after
+// each entry, which a patched entry must lose with its flag) and named as
+// on DOS, whose fixed one keeps that name's form.
 struct ArchiveShape {
   const char* name;
   const char* folder;    // the magazine's folder in it: "" or "NAME/"
@@ -221,6 +224,10 @@ struct ArchiveShape {
   const char* zipFlags;  // "-0" every entry stored; "-n .SUFFIX" those stored
   bool patchInside;      // FIXING.DAT in the .zip, not chosen beside it
   bool large;            // a 48 MiB entry, stored, after the magazine
+  const char* comment = "";  // the archive's (zip -z), "" for none
+  bool piped = false;        // zip writes to a pipe: a descriptor after each entry
+  const char* zipName = "Magazine.zip";
+  const char* fixedName = "Magazine (fixed).zip";  // what the page offers for it
 };
 
 const ArchiveShape kShapes[] = {
@@ -229,6 +236,8 @@ const ArchiveShape kShapes[] = {
     {"LowerCaseInAFolder", "issue8/", true, "-n .dat", true, false},
     {"PatchChosenBeside", "", false, "", false, false},
     {"BesideALargeEntry", "MAG/", false, "-n .BIN", true, true},
+    {"CommentedPipedAndInCapitals", "MAG8/", false, "", true, false, "Issue 8, as the archive site holds it", true,
+     "MAG8.ZIP", "MAG8 (fixed).ZIP"},
 };
 
 struct MadeArchive {
@@ -250,7 +259,7 @@ MadeArchive MakeArchive(const TempDir& dir, const ArchiveShape& shape, const Mag
   WriteFileBytes(src + "/EXTRAS/NOTES.TXT", std::string(5000, 'n'));
   WriteFileBytes(src + "/" + name(kInfo), m.info);
   WriteFileBytes(src + "/" + name(kProgram), m.program);
-  MadeArchive made{dir.Path("Magazine.zip"), {}, {name(kInfo), name(kProgram)}};
+  MadeArchive made{dir.Path(shape.zipName), {}, {name(kInfo), name(kProgram)}};
   std::string list = "README.TXT " + (folder.empty() ? "" : folder + " ") + "'" + name(kInfo) + "' '" + name(kProgram) + "'";
   if (shape.patchInside) {
     WriteFileBytes(src + "/" + name(kPatch), m.patch);
@@ -264,7 +273,11 @@ MadeArchive MakeArchive(const TempDir& dir, const ArchiveShape& shape, const Mag
     Shell("head -c 50331648 /dev/urandom > '" + src + "/VIDEO.BIN'");
     list += " VIDEO.BIN";
   }
-  Shell("cd '" + src + "' && zip -q " + shape.zipFlags + " '" + made.zip + "' " + list);
+  // zip -z reads the comment from its standard input.
+  WriteFileBytes(dir.Path("comment.txt"), std::string(shape.comment) + "\n");
+  const std::string zip = std::string("zip -q ") + (*shape.comment ? "-z " : "") + shape.zipFlags;
+  Shell("cd '" + src + "' && " + zip + (shape.piped ? " - " + list + " < ../comment.txt | cat > '" + made.zip + "'"
+                                                    : " '" + made.zip + "' " + list + " < ../comment.txt"));
   return made;
 }
 
@@ -302,11 +315,12 @@ TEST_P(WebArchive, FixedArchiveKeepsEveryOtherEntry) {
   ASSERT_TRUE(Clean(run, Chromium().Origin()));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
-  EXPECT_NE(run.web.status.find("Save “Magazine (fixed).zip”"), std::string::npos) << run.web.status;
+  const std::string fixedName = c.shape->fixedName;
+  EXPECT_NE(run.web.status.find("Save “" + fixedName + "”"), std::string::npos) << run.web.status;
   const auto saved = Saved(run);
   ASSERT_EQ(saved.size(), 1u) << run.log;
-  ASSERT_EQ(saved.count("Magazine (fixed).zip"), 1u) << run.log;
-  EXPECT_EQ(CompareArchives(made.zip, saved.at("Magazine (fixed).zip"), made.targets,
+  ASSERT_EQ(saved.count(fixedName), 1u) << run.log;
+  EXPECT_EQ(CompareArchives(made.zip, saved.at(fixedName), made.targets,
                             {Patched(before.info, kInfo, before.patch), Patched(before.program, kProgram, before.patch)}),
             "");
   EXPECT_TRUE(ReadFileBytes(made.zip) == given);
