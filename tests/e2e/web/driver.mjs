@@ -77,6 +77,11 @@ import {WebKitBrowser} from './webkit_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kTestPage = readFileSync(path.join(here, 'test_page.js'), 'utf8');
+// The page's screen module, for "draw": the page's own scripts are one
+// bundle that keeps its names to itself, so the driver gives the page a copy
+// of the screen's class, as a script (the module's `export` left out).
+const kScreenView = readFileSync(path.join(here, '../../../src/systems/web/page/screen_view.js'), 'utf8')
+    .replace(/^export /gm, '');
 const kRunTimeoutMs = 20000;
 const kViewport = {width: 1000, height: 1000};
 
@@ -606,8 +611,9 @@ async function sample(command) {
 async function draw(command) {
   await withPage({}, async (page, context, requests) => {
     await page.goto(origin + '/index.html');
+    await page.evaluate(kScreenView + '\nglobalThis.__ScreenView = ScreenView;');
     await page.evaluate((command) => {
-      const view = new ScreenView(document.getElementById('screen'), document.getElementById('cursor'),
+      const view = new __ScreenView(document.getElementById('screen'), document.getElementById('cursor'),
                                   document.getElementById('flash'));
       const [cols, rows] = command.size;
       view.reset(cols, rows, 0x07);

@@ -11,7 +11,8 @@
 // memory, and the fixed one is made of slices of it.
 import {deflateSync, inflateSync} from 'fflate';
 
-import {MemoryDirectory, dosUpper, kMagazineNames, kPatchName, magazineFolderOf} from './magazine_files.js';
+import {dosUpper, kMagazineNames, kPatchName, magazineFolderOf} from './magazine_names.js';
+import {MemoryDirectory} from './memory_directory.js';
 
 export class ZipDamaged extends Error {}
 
