@@ -20,7 +20,8 @@
 //   N with "breakKey"; "holdForKey": {"call", "nth", "key"}, a real key then
 //   pressed while that call waits; "slowStatementsMs": each statement made
 //   that slow, and "pressAfterStatement": {"n", "key"}, a real key pressed
-//   once the page has drawn statement n.
+//   while the page's first turn of the event loop after statement n waits
+//   for it; "notABreak": the key at "breakAtStatement" is none.
 //   "again": N presses "Run again" N times after the run, each run on the
 //   same directory; "permission": "prompt", the folder's permission to
 //   write not given until the page asks (and "revokeBeforeAgain", taken back
@@ -142,24 +143,53 @@ function readMagazine(dir) {
   return entries;
 }
 
+// The magazine into the origin-private directory `name`. The origin's
+// storage is emptied first: whatever an earlier run left there (one that
+// failed before its files were read back, a sample) never adds up to a full
+// quota. A full one is said as that, with the browser's own figures, at
+// once: every run after it would fail the same way.
 async function fillStorage(page, name, entries) {
   exchange.clear();
   for (const entry of entries) if (entry.kind === 'file') exchange.set(entry.name, entry.data);
-  await page.evaluate(async (name, entries) => {
+  const full = await page.evaluate(async (name, entries) => {
     const root = await __suite.realRoot();
-    await root.removeEntry(name, {recursive: true}).catch(() => {});
-    const dir = await root.getDirectoryHandle(name, {create: true});
-    for (const entry of entries) {
-      if (entry.kind === 'directory') {
-        await dir.getDirectoryHandle(entry.name, {create: true});
-        continue;
+    const left = [];
+    for await (const key of root.keys()) left.push(key);
+    for (const key of left) await root.removeEntry(key, {recursive: true});
+    try {
+      const dir = await root.getDirectoryHandle(name, {create: true});
+      for (const entry of entries) {
+        if (entry.kind === 'directory') {
+          await dir.getDirectoryHandle(entry.name, {create: true});
+          continue;
+        }
+        const bytes = await (await fetch('/__suite/file/' + encodeURIComponent(entry.name))).arrayBuffer();
+        const writable = await (await dir.getFileHandle(entry.name, {create: true})).createWritable();
+        await writable.write(bytes);
+        await writable.close();
       }
-      const bytes = await (await fetch('/__suite/file/' + encodeURIComponent(entry.name))).arrayBuffer();
-      const writable = await (await dir.getFileHandle(entry.name, {create: true})).createWritable();
-      await writable.write(bytes);
-      await writable.close();
+      return null;
+    } catch (e) {
+      if (e.name !== 'QuotaExceededError') throw e;
+      const {usage, quota} = await navigator.storage.estimate();
+      await root.removeEntry(name, {recursive: true}).catch(() => {});
+      return `${usage} of ${quota} bytes used`;
     }
   }, name, entries.map(({name, kind}) => ({name, kind})));
+  if (full !== null) {
+    throw new Error(`the browser's storage for the suite's origin is full (QuotaExceededError, ${full}) ` +
+                    'copying the magazine in: the machine is short of memory or disk, not the page at fault');
+  }
+}
+
+// The run's directory gone, whatever became of the run; the page stays
+// open for the next.
+async function emptyStorage(name) {
+  if (shared === null || engine === 'webkit') return;
+  await shared.page.evaluate(async (name) => {
+    const root = await __suite.realRoot();
+    await root.removeEntry(name, {recursive: true}).catch(() => {});
+  }, name).catch(() => {});
 }
 
 // What the directory holds after the run, its files' bytes posted back.
@@ -174,7 +204,6 @@ async function readStorage(page, name) {
       if (handle.kind !== 'file') continue;
       await fetch('/__suite/file/' + encodeURIComponent(entry), {method: 'POST', body: await handle.getFile()});
     }
-    await root.removeEntry(name, {recursive: true});
     return found;
   }, name);
   for (const entry of found) if (entry.kind === 'file') entry.data = exchange.get(entry.name);
@@ -386,7 +415,6 @@ async function requestsOf(page, requests) {
 // run's options go in as the script for its next documents, and what the
 // page asks for and throws is seen from its navigation on.
 let shared = null;
-let onReached = null;  // what the page's "__suiteReached(n)" does, for this run
 async function withPage(options, work) {
   if (shared === null) {
     const context = engine === 'webkit' ? null : await browser.createBrowserContext();
@@ -394,7 +422,6 @@ async function withPage(options, work) {
     await page.setViewport(kViewport);
     shared = {context, page, script: null, requests: [], errors: []};
     if (engine !== 'webkit') {
-      await page.exposeFunction('__suiteReached', (n) => onReached && onReached(n));
       page.on('request', (request) => shared.requests.push(request.url()));
       page.on('pageerror', (error) => shared.errors.push(error.message));
     }
@@ -436,23 +463,19 @@ async function run(command) {
     await page.goto(origin + '/__suite/blank.html');
     await fillStorage(page, name, entries);
     requests.length = 0;
-    // The page says it has drawn the statement; the keys go in from here,
-    // as the browser's own input, while the run goes on.
-    let pressed = Promise.resolve();
-    onReached = (n) => {
-      if (command.pressAfterStatement && n === command.pressAfterStatement.n) {
-        pressed = pressBreak(page, command.pressAfterStatement.key, command.copyKeys);
-      }
-    };
     await page.goto(origin + '/index.html?opfs=' + encodeURIComponent(name));
-    if (command.copyKeys) await selectScreen(page);
-    if (command.holdForKey) {
-      await page.waitForFunction(() => __suite.holding, {timeout: kRunTimeoutMs});
-      await pressBreak(page, command.holdForKey.key, command.copyKeys);
+    // The page waits for the key (in a file call, or at its turn after a
+    // statement); it goes in as the browser's own input, the screen's text
+    // selected first where the key is also to copy.
+    const hold = command.holdForKey || command.pressAfterStatement;
+    if (hold) {
+      await page.waitForFunction(() => __suite.holding || __suite.exitCodeSets > 0, {timeout: kRunTimeoutMs});
+      if (await page.evaluate(() => __suite.holding)) {
+        if (command.copyKeys) await selectScreen(page);
+        await pressBreak(page, hold.key, command.copyKeys);
+      }
     }
     await waitForEnd(page);
-    await pressed;
-    onReached = null;
     for (let i = 1; i <= (command.again || 0); ++i) {
       if (command.revokeBeforeAgain) await page.evaluate(() => __suite.revoke());
       await page.click('#run-again');
@@ -462,7 +485,7 @@ async function run(command) {
     if (command.copyKeys) await page.evaluate(() => getSelection().removeAllRanges());
     report(await readScreen(page), await requestsOf(page, requests), 1 + (command.again || 0));
     writeBack(command.dir, entries, await readStorage(page, name));
-  });
+  }).finally(() => emptyStorage(name));
 }
 
 // The page's words have changed since `before` and are not those of a run
@@ -743,7 +766,7 @@ async function axe(command) {
     await waitForEnd(page);
     await audit('after-a-run');
     await page.setBypassCSP(false);
-    await readStorage(page, name);
+    await emptyStorage(name);
   });
 }
 

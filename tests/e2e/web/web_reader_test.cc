@@ -418,6 +418,84 @@ TEST(WebArchive, NoArchiveWithoutAllDone) {
   }
 }
 
+// --- each choice on its own files ---------------------------------------------
+
+// A magazine of other bytes than Magazine()'s, to tell one choice's files
+// from another's.
+Magazine OtherMagazine() {
+  Magazine m;
+  m.info = RandomBytes(m.info.size(), 11);
+  m.program = RandomBytes(m.program.size(), 12);
+  m.patch = RandomBytes(m.patch.size(), 13);
+  return m;
+}
+
+const ArchiveShape& ShapeNamed(const std::string& name) {
+  return *std::find_if(std::begin(kShapes), std::end(kShapes), [&](const ArchiveShape& s) { return s.name == name; });
+}
+
+// Files chosen before a .zip are not kept for a later run: a run on three
+// files has used them, and a .zip chosen after some of them replaces them.
+// A .zip without FIXING.DAT chosen after a run on three files finds none;
+// after two files, a .zip, then FIXING.DAT alone, the last runs nothing.
+TEST(Web, FilesChosenBeforeAZipAreNotKeptForALaterRun) {
+  const Magazine first;
+  const Magazine zipped = OtherMagazine();
+  TempDir dir;
+  first.WriteTo(dir);
+  {
+    SCOPED_TRACE("three files, then a .zip without FIXING.DAT");
+    TempDir zipDir;
+    const MadeArchive made = MakeArchive(zipDir, ShapeNamed("PatchChosenBeside"), zipped);  // not chosen
+    TempDir downloads;
+    const RunResult run = Choose(Chromium(), {{dir.Path(kInfo), dir.Path(kProgram), dir.Path(kPatch)}, {made.zip}},
+                                 "input", downloads.path);
+    ASSERT_TRUE(Clean(run, Chromium().Origin()));
+    ASSERT_EQ(run.web.steps.size(), 2u) << run.log;
+    EXPECT_EQ(run.web.report, ReportLine(2, Place::kOpenPatch)) << "the .zip's run took an earlier run's FIXING.DAT";
+    EXPECT_TRUE(run.web.downloads.empty()) << run.log;
+  }
+  {
+    SCOPED_TRACE("two files, then a .zip, then FIXING.DAT");
+    TempDir zipDir;
+    const MadeArchive made = MakeArchive(zipDir, ShapeNamed("AtTheRootDeflated"), zipped);
+    TempDir downloads;
+    const RunResult run = Choose(Chromium(), {{dir.Path(kInfo), dir.Path(kProgram)}, {made.zip}, {dir.Path(kPatch)}},
+                                 "input", downloads.path);
+    ASSERT_TRUE(Clean(run, Chromium().Origin()));
+    ASSERT_EQ(run.web.steps.size(), 3u) << run.log;
+    EXPECT_NE(run.web.steps[2].find("Chosen so far: FIXING.DAT. DIR8.DAT and QUORVA8.EXE are missing"),
+              std::string::npos)
+        << "a run on the files chosen before the .zip: " << run.web.steps[2];
+    const auto saved = Saved(run);
+    ASSERT_EQ(saved.count("Magazine (fixed).zip"), 1u) << run.log;
+    EXPECT_EQ(CompareArchives(made.zip, saved.at("Magazine (fixed).zip"), made.targets,
+                              {Patched(zipped.info, kInfo, zipped.patch), Patched(zipped.program, kProgram, zipped.patch)}),
+              "");
+  }
+}
+
+// A DIR8.DAT shorter than the rows it is patched at (the gap before them
+// zeros): the patched copy offered is exactly as long as the run left it,
+// not as long as the page's buffer for it grew.
+TEST(Web, ACopyIsOfferedAtTheSizeTheRunLeft) {
+  TempDir dir;
+  Magazine before;
+  before.info.resize(kTable[0].position - 1000);
+  before.WriteTo(dir);
+  TempDir downloads;
+  const RunResult run = Choose(Chromium(), {{dir.Path(kInfo), dir.Path(kProgram), dir.Path(kPatch)}}, "input",
+                               downloads.path);
+  ASSERT_TRUE(Clean(run, Chromium().Origin()));
+  EXPECT_EQ(run.exitCode, 0);
+  const auto saved = Saved(run);
+  ASSERT_EQ(saved.count(kInfo), 1u) << run.log;
+  const std::string patched = Patched(before.info, kInfo, before.patch);
+  const std::string offered = ReadFileBytes(saved.at(kInfo));
+  EXPECT_EQ(offered.size(), patched.size()) << "DIR8.DAT offered at another size than the run left";
+  EXPECT_TRUE(offered == patched);
+}
+
 // "Try it on a sample": the page makes a magazine of the right sizes and
 // fixes it, as it would the reader's; "Run again" on it changes nothing more.
 TEST(Web, SampleIsFixedInPlace) {
