@@ -123,7 +123,7 @@ function extraRecords(bytes) {
   for (let at = 0; at + 4 <= bytes.length;) {
     const id = fields.u16(at);
     const size = fields.u16(at + 2);
-    if (at + 4 + size > bytes.length) break;  // a torn record: kept as it is below
+    if (at + 4 + size > bytes.length) break;  // a torn record, which no reader could read: dropped
     records.push({id, data: bytes.subarray(at + 4, at + 4 + size)});
     at += 4 + size;
   }

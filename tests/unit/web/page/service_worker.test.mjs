@@ -15,13 +15,13 @@ import vm from 'node:vm';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kTemplate = readFileSync(path.join(here, '../../../../src/systems/web/page/service-worker.js.in'), 'utf8');
 const kScope = 'https://example.org/quorva8-fix/';
-const kFiles = ['index.html', 'quorva8-fix.js', 'page.js', 'archive.js', 'favicon.svg', 'manifest.webmanifest'];
+const kFiles = ['index.html', 'quorva8-fix.js', 'page.js', 'favicon.svg', 'manifest.webmanifest'];
 
 // The worker as the build writes it: the version by CMake, the list and the
 // hash by assemble_page.mjs.
 function filled(version, hash, files = kFiles) {
-  return kTemplate.replace('@PROJECT_VERSION@', version).replace('{{PAGE_FILES}}', JSON.stringify(files))
-      .replace('{{PAGE_FILES_SHA256}}', hash);
+  return kTemplate.replaceAll('@PROJECT_VERSION@', version).replaceAll('{{PAGE_FILES}}', JSON.stringify(files))
+      .replaceAll('{{PAGE_FILES_SHA256}}', hash);
 }
 
 // The caches of an origin: name -> Map(request path -> response).
@@ -77,6 +77,10 @@ function startWorker(source, caches = new FakeCaches()) {
     },
     URL,
     console,
+    // The mutant a mutation run (scripts/mutate-web) has active: the
+    // worker's instrumented copy looks for it in its own global's process.
+    ...(process.env.__STRYKER_ACTIVE_MUTANT__ === undefined ? {}
+        : {process: {env: {__STRYKER_ACTIVE_MUTANT__: process.env.__STRYKER_ACTIVE_MUTANT__}}}),
   });
   vm.runInContext(source, context);
   // An event to each listener; resolves to what it waited on and answered.
@@ -151,7 +155,7 @@ describe('the offline worker', () => {
     {url: kScope + '?opfs=sample', served: 'index.html'},
     {url: kScope + 'index.html', served: 'index.html'},
     {url: kScope + 'page.js', served: 'page.js'},
-    {url: kScope + 'archive.js', served: 'archive.js'},
+    {url: kScope + 'quorva8-fix.js', served: 'quorva8-fix.js'},
     {url: kScope + 'manifest.webmanifest', served: 'manifest.webmanifest'},
     {url: kScope + 'other.html', served: null},
     {url: kScope + 'sub/index.html', served: null},

@@ -8,10 +8,17 @@ import {describe, test} from 'node:test';
 
 import {ZipArchive, ZipDamaged, crc32, fixedArchiveName, magazineInArchive} from '../../../../src/systems/web/page/zip_archive.js';
 
-import {fixedArchiveFaults, readRecords} from './zip_records.mjs';
-import {bytesOfBlob, compressible, kMagazine, magazineEntries, makeZip} from './zip_fixtures.mjs';
+import {centralRecordAt, fixedArchiveFaults, localHeaderAt, readRecords} from './zip_records.mjs';
+import {bytesOfBlob, compressible, emptyArchive, kMagazine, magazineEntries, makeZip, widen, withComment} from './zip_fixtures.mjs';
 
 const read = (bytes, name = 'Magazine.zip') => ZipArchive.read(new Blob([bytes]), name);
+
+// Where the directory's last record starts.
+function lastRecordStart(bytes, records) {
+  let at = records.directoryStart;
+  for (let i = 0; i + 1 < records.entries.length; ++i) at += centralRecordAt(bytes, at).length;
+  return at;
+}
 const entryNamed = (archive, name) => archive.entries.find((e) => e.name === name);
 
 // The two targets given new bytes (their old ones turned about), as a run
@@ -37,6 +44,8 @@ const kShapes = [
   {name: 'with a comment', folder: 'MAG/', make: {comment: 'Issue 8 of the magazine, as the archive site holds it'}},
   {name: 'written to a pipe: every entry with a data descriptor', folder: '', make: {pipe: true, comment: 'piped'}},
   {name: 'with 64-bit records (zip -fz)', folder: 'MAG/', make: {zipArgs: ['-fz']}},
+  {name: 'with a comment on each entry', folder: 'MAG/',
+   make: {entryComments: ['the text', 'the folder', 'the contents', 'the fixer', 'its patch', 'notes', 'of the editors']}},
 ];
 
 describe('the fixed archive, read back record by record', () => {
@@ -76,6 +85,140 @@ describe('the fixed archive, read back record by record', () => {
     assert.deepEqual(fixedArchiveFaults(given, fixed, new Map()),
                      ['FIXING.DAT: the central compressedSize changed', 'FIXING.DAT: its record is not the one given, byte for byte']);
   });
+
+  // zip(1) lists its directory in the order of the file; another archiver
+  // need not: each record still runs to the next one in the file.
+  test('a directory in another order than the records', async () => {
+    const plain = makeZip(magazineEntries());
+    const records = readRecords(plain);
+    let at = records.directoryStart;
+    const central = records.entries.map(() => {
+      const {length} = centralRecordAt(plain, at);
+      const record = plain.slice(at, at + length);
+      at += length;
+      return record;
+    });
+    const given = plain.slice();
+    given.set(Buffer.concat(central.reverse()), records.directoryStart);
+    const archive = await read(given);
+    assert.deepEqual(archive.entries.map((e) => e.name), records.entries.map((e) => e.central.name).reverse());
+    const {fixed, contents} = await fixTargets(archive, ['DIR8.DAT', 'QUORVA8.EXE']);
+    assert.deepEqual(fixedArchiveFaults(given, fixed, contents), []);
+  });
+
+  test('a directory in 64-bit records, as an archive past 4 GiB has it', async () => {
+    const given = widen(makeZip(magazineEntries()));
+    const archive = await read(given);
+    const {fixed, contents} = await fixTargets(archive, ['DIR8.DAT', 'QUORVA8.EXE']);
+    assert.deepEqual(fixedArchiveFaults(given, fixed, contents), []);
+  });
+
+  test('the fixed archive is a Blob of type application/zip', async () => {
+    const archive = await read(makeZip(magazineEntries()));
+    assert.equal((await archive.withReplaced(new Map())).type, 'application/zip');
+  });
+
+  // A torn record (its size past the field's end) is dropped from a
+  // rewritten header: no reader could read it; the records before it stay.
+  test('a patched entry\'s torn extra record dropped, the others kept', async () => {
+    const given = makeZip(magazineEntries());
+    const info = readRecords(given).entries.find((e) => e.central.name === 'DIR8.DAT');
+    const v = new DataView(given.buffer);
+    const o = info.central.offset;
+    const extra = o + 30 + info.local.name.length;
+    const lastRecord = extra + 4 + v.getUint16(extra + 2, true);  // the second of zip's two
+    v.setUint16(lastRecord + 2, 200, true);
+    const archive = await read(given);
+    const {fixed} = await fixTargets(archive, ['DIR8.DAT']);
+    const fixedInfo = readRecords(fixed).entries.find((e) => e.central.name === 'DIR8.DAT');
+    assert.deepEqual(fixedInfo.local.extra, [info.local.extra[0]]);
+  });
+});
+
+// The headers of an entry too large for 32 bits, written for entries no test
+// can hold: each 32-bit field that cannot hold its value says 0xFFFFFFFF,
+// the value in the 64-bit field, in the order the format gives.
+describe('the 64-bit records of a fixed archive', () => {
+  const kBig = 2 ** 32 + 7;
+  const entryOf = async () => {
+    const archive = await read(makeZip(magazineEntries()));
+    return {archive, entry: entryNamed(archive, 'DIR8.DAT')};
+  };
+  const kCentralCases = [
+    {name: 'none', size: 10, compressedSize: 9, offset: 8, wide: []},
+    {name: 'the size', size: kBig, compressedSize: 9, offset: 8, wide: ['size']},
+    {name: 'the compressed size', size: 10, compressedSize: kBig, offset: 8, wide: ['compressedSize']},
+    {name: 'the offset', size: 10, compressedSize: 9, offset: kBig, wide: ['offset']},
+    {name: 'all three', size: kBig + 1, compressedSize: kBig + 2, offset: kBig + 3, wide: ['size', 'compressedSize', 'offset']},
+    {name: 'at exactly 0xFFFFFFFF', size: 0xffffffff, compressedSize: 9, offset: 0xffffffff, wide: ['size', 'offset']},
+  ];
+  for (const c of kCentralCases) {
+    test('a central record, 64-bit: ' + c.name, async () => {
+      const {entry} = await entryOf();
+      const bytes = ZipArchive.centralRecord({...entry, size: c.size, compressedSize: c.compressedSize}, c.offset);
+      const {central, length} = centralRecordAt(bytes, 0);
+      assert.equal(length, bytes.length);
+      assert.deepEqual([central.size, central.compressedSize, central.offset], [c.size, c.compressedSize, c.offset]);
+      assert.deepEqual(central.wide, c.wide);
+      // The entry's own extra records after the 64-bit one, as they were.
+      assert.deepEqual(central.extra.map(([id]) => id), entry.extra.map((r) => r.id));
+      assert.equal(central.comment, '');
+      assert.equal(central.versionMade, entry.versionMade);
+    });
+  }
+
+  test('a local header, 64-bit: both sizes in its field, the old 64-bit field replaced', async () => {
+    const {archive, entry} = await entryOf();
+    const {header, extra} = await archive.localFields(entry);
+    // The old extra with a 64-bit field in front and an empty record at its end.
+    const old = Buffer.concat([Buffer.from([1, 0, 16, 0, ...new Array(16).fill(0xee)]), extra, Buffer.from([0xfe, 0xca, 0, 0])]);
+    const written = {...entry, size: kBig, compressedSize: kBig + 1};
+    const fields = {u16: (at) => new DataView(header.buffer, header.byteOffset).getUint16(at, true)};
+    const bytes = ZipArchive.localHeader(written, fields, old);
+    const {local, length} = localHeaderAt(bytes, 0);
+    assert.equal(length, bytes.length);
+    assert.deepEqual([local.size, local.compressedSize], [kBig, kBig + 1]);
+    assert.deepEqual(local.wide, ['size', 'compressedSize']);
+    const oldIds = [];
+    for (let at = 0; at + 4 <= extra.length; at += 4 + (extra[at + 2] | extra[at + 3] << 8)) oldIds.push(extra[at] | extra[at + 1] << 8);
+    assert.ok(oldIds.length > 0, 'zip wrote no extra field');
+    assert.deepEqual(local.extra.map(([id]) => id), [...oldIds, 0xcafe]);
+    const narrow = localHeaderAt(ZipArchive.localHeader({...entry, size: 10, compressedSize: 9}, fields, old), 0).local;
+    assert.deepEqual([narrow.size, narrow.compressedSize, narrow.wide], [10, 9, []]);
+  });
+
+  const kEnds = [
+    {name: 'none', count: 3, size: 100, start: 200, wide: false},
+    {name: '0xFFFF entries', count: 0xffff, size: 100, start: 200, wide: true},
+    {name: 'a directory of 4 GiB', count: 3, size: 2 ** 32, start: 200, wide: true},
+    {name: 'a directory past 4 GiB', count: 3, size: 100, start: kBig, wide: true},
+  ];
+  for (const c of kEnds) {
+    test('the end records, 64-bit: ' + c.name, () => {
+      const comment = new TextEncoder().encode('Issue 8');
+      const bytes = ZipArchive.endRecords(c.count, c.size, c.start, comment);
+      const v = new DataView(bytes.buffer);
+      const end = bytes.length - 22 - comment.length;
+      assert.equal(end, c.wide ? 76 : 0);
+      assert.equal(v.getUint32(end, true), 0x06054b50);
+      assert.deepEqual([v.getUint16(end + 4, true), v.getUint16(end + 6, true)], [0, 0]);
+      assert.deepEqual([v.getUint16(end + 8, true), v.getUint16(end + 10, true)], [Math.min(c.count, 0xffff), Math.min(c.count, 0xffff)]);
+      assert.deepEqual([v.getUint32(end + 12, true), v.getUint32(end + 16, true)],
+                       [Math.min(c.size, 0xffffffff), Math.min(c.start, 0xffffffff)]);
+      assert.equal(v.getUint16(end + 20, true), comment.length);
+      assert.deepEqual(bytes.subarray(end + 22), comment);
+      if (!c.wide) return;
+      const n = (at) => Number(v.getBigUint64(at, true));
+      assert.equal(v.getUint32(0, true), 0x06064b50);
+      assert.deepEqual([n(4), v.getUint16(12, true), v.getUint16(14, true), v.getUint32(16, true), v.getUint32(20, true)],
+                       [44, 45, 45, 0, 0]);
+      assert.deepEqual([n(24), n(32), n(40), n(48)], [c.count, c.count, c.size, c.start]);
+      assert.equal(v.getUint32(56, true), 0x07064b50);
+      // The locator: the disk of the 64-bit end record, where it is (just
+      // after the directory), and how many disks.
+      assert.deepEqual([v.getUint32(60, true), n(64), v.getUint32(72, true)], [0, c.start + c.size, 1]);
+    });
+  }
 });
 
 describe('the directory', () => {
@@ -111,11 +254,61 @@ describe('the directory', () => {
     assert.equal((await read(given)).entries[0].name, 'Ausgabe-\u00dcber.TXT');
   });
 
+  test('an archive without entries', async () => {
+    const archive = await read(emptyArchive());
+    assert.deepEqual(archive.entries, []);
+    assert.deepEqual(archive.magazineFolder(), {folder: '', files: [], folders: []});
+  });
+
+  // The end record is the one whose comment runs to the archive's end: a
+  // comment may hold what looks like one.
+  test('a comment that holds an end record\'s signature', async () => {
+    const comment = Buffer.concat([Buffer.from('PK\x05\x06 is how an end record starts'), Buffer.alloc(20), Buffer.from([0, 0])]);
+    const archive = await read(withComment(makeZip(magazineEntries()), comment));
+    assert.deepEqual(Buffer.from(archive.comment), comment);
+    assert.equal(archive.entries.length, 6);
+  });
+
+  // The longest comment there can be, after 64-bit records, in an archive
+  // larger than all the page looks at for its end: the locator is the
+  // first thing it reads.
+  test('a comment of 65,535 bytes after 64-bit records', async () => {
+    const entries = [['VIDEO.BIN', new Uint8Array(crypto.getRandomValues(new Uint8Array(65536)))], ...magazineEntries()];
+    const comment = compressible(0xffff, 8);
+    const archive = await read(withComment(makeZip(entries, {zipArgs: ['-fz', '-n', '.BIN']}), comment));
+    assert.deepEqual(archive.comment, comment);
+    assert.deepEqual(archive.entries.map((e) => e.name).slice(0, 3), ['VIDEO.BIN', 'README.TXT', 'DIR8.DAT']);
+    assert.deepEqual(await archive.contents(entryNamed(archive, 'DIR8.DAT')), kMagazine['DIR8.DAT']);
+  });
+
+  test('an entry\'s comment read with it', async () => {
+    const archive = await read(makeZip(magazineEntries(), {entryComments: ['a', 'bc', 'def', 'g', 'h', 'i']}));
+    assert.deepEqual(archive.entries.map((e) => new TextDecoder().decode(e.comment)), ['a', 'bc', 'def', 'g', 'h', 'i']);
+    assert.deepEqual(await archive.contents(entryNamed(archive, 'QUORVA8.EXE')), kMagazine['QUORVA8.EXE']);
+  });
+
+  test('sizes past 4 GiB in 64-bit fields, and one past what the page can hold', async () => {
+    const plain = makeZip(magazineEntries());
+    const big = await read(widen(plain, (i, real) => (i === 0 ? {...real, size: 2 ** 40 + 3, compressedSize: 2 ** 33} : real)));
+    assert.deepEqual([big.entries[0].size, big.entries[0].compressedSize], [2 ** 40 + 3, 2 ** 33]);
+    await assert.rejects(read(widen(plain, (i, real) => (i === 1 ? {...real, size: 2 ** 53} : real))),
+                         (e) => e instanceof ZipDamaged && e.message === 'a size beyond what the page can hold');
+  });
+
   // The end record's fields and the directory's, each damaged by hand.
   const kDamaged = [
     {name: 'too short', damage: () => new Uint8Array(10), says: /too short to be a \.zip/},
     {name: 'cut short', damage: (b) => b.subarray(0, b.length - 30), says: /no end record/},
     {name: 'a part of a split archive', damage: (b, end) => b.fill(1, end + 4, end + 5) && b, says: /one part of an archive split/},
+    {name: 'its directory on another part', damage: (b, end) => b.fill(1, end + 6, end + 7) && b, says: /one part of an archive split/},
+    // The directory said to be shorter than its records: the last one ends
+    // inside a 16-bit field, then inside a 32-bit one.
+    {name: 'a directory ending inside a record\'s 16-bit field',
+     damage: (b, end, start, last) => (new DataView(b.buffer).setUint32(end + 12, last + 37 - start, true), b),
+     says: /^a record runs past its end$/},
+    {name: 'a directory ending inside a record\'s 32-bit field',
+     damage: (b, end, start, last) => (new DataView(b.buffer).setUint32(end + 12, last + 18 - start, true), b),
+     says: /^a record runs past its end$/},
     {name: 'a directory said to lie past the end', damage: (b, end) => (new DataView(b.buffer).setUint32(end + 16, b.length, true), b),
      says: /its directory lies past its end/},
     {name: 'a central record without its signature', damage: (b, end, start) => b.fill(0, start, start + 1) && b,
@@ -132,7 +325,7 @@ describe('the directory', () => {
       const given = makeZip(magazineEntries());
       const records = readRecords(given);
       const end = given.length - 22;
-      const damaged = c.damage(given, end, records.directoryStart);
+      const damaged = c.damage(given, end, records.directoryStart, lastRecordStart(given, records));
       await assert.rejects(read(damaged), (e) => e instanceof ZipDamaged && c.says.test(e.message));
     });
   }
@@ -160,6 +353,12 @@ describe('the magazine\'s folder', () => {
      folder: 'X/', files: ['FIXING.DAT'], folders: ['SUB']},
     {name: 'the one nearest the top of two', entries: [['A/B/DIR8.DAT', kMagazine['DIR8.DAT']], ['C/DIR8.DAT', kMagazine['DIR8.DAT']]],
      folder: 'C/', files: ['DIR8.DAT'], folders: []},
+    {name: 'a folder named DIR8.DAT holds no magazine',
+     entries: [['DIR8.DAT/', null], ['MAG/DIR8.DAT', kMagazine['DIR8.DAT']], ['MAG/EMPTY/', null], ['MAG/DEEP/ER/A.TXT', compressible(5, 1)]],
+     folder: 'MAG/', files: ['DIR8.DAT'], folders: ['DEEP', 'EMPTY']},
+    {name: 'at the root, a folder known from its files alone',
+     entries: [['DIR8.DAT', kMagazine['DIR8.DAT']], ['NOTES/A.TXT', compressible(5, 1)], ['EMPTY/', null]],
+     folder: '', files: ['DIR8.DAT'], folders: ['EMPTY', 'NOTES']},
   ];
   for (const c of kFolders) {
     test(c.name, async () => {
@@ -221,10 +420,29 @@ describe('the magazine\'s files', () => {
     assert.equal(directory.entries.get('DIR8.DAT').kind, 'file');
   });
 
+  // Only an entry made on Unix can be a link: another system's attributes
+  // mean other things in those bits.
+  test('a link\'s attributes on an entry not made on Unix: a file', async () => {
+    const entries = magazineEntries().map(([name, what]) => [name, name === 'QUORVA8.EXE' ? {link: 'elsewhere'} : what]);
+    const given = makeZip(entries, {zipArgs: ['-y']});
+    const records = readRecords(given);
+    let at = records.directoryStart;
+    for (const e of records.entries) {
+      if (e.central.name === 'QUORVA8.EXE') new DataView(given.buffer).setUint8(at + 5, 0);  // made by: MS-DOS
+      at += centralRecordAt(given, at).length;
+    }
+    const {directory, links} = await magazineInArchive(await read(given), null);
+    assert.deepEqual(links, []);
+    assert.equal(new TextDecoder().decode(directory.entries.get('QUORVA8.EXE').bytes), 'elsewhere');
+  });
+
   // Each entry damaged in its own way: the words the page gives for it.
   const kBadEntries = [
     {name: 'its bytes changed', zipArgs: ['-0'], damage: (b, data) => { b[data + 100] ^= 0x55; }, says: /DIR8\.DAT in it is damaged: its bytes do not match its checksum/},
-    {name: 'its deflated stream broken', zipArgs: [], damage: (b, data) => b.fill(0xff, data, data + 40), says: /DIR8\.DAT in it is damaged \(/},
+    {name: 'its deflated stream broken', zipArgs: [], damage: (b, data) => b.fill(0xff, data, data + 40), says: /^DIR8\.DAT in it is damaged \(.+\)$/},
+    {name: 'its size one more than stored', zipArgs: ['-0'],
+     damage: (b, data, offset, start) => new DataView(b.buffer).setUint32(start + 24, kMagazine['DIR8.DAT'].length + 1, true),
+     says: /DIR8\.DAT in it is damaged: its bytes do not match its checksum/},
     {name: 'its local header gone', zipArgs: [], damage: (b, data, offset) => { b[offset] = 0; }, says: /the entry DIR8\.DAT is damaged/},
     {name: 'its data longer than its record', zipArgs: [], damage: (b, data, offset, start) => new DataView(b.buffer).setUint32(start + 20, 1 << 20, true),
      says: /DIR8\.DAT in it is cut short/},
@@ -270,6 +488,7 @@ describe('the fixed archive\'s name', () => {
     ['MAG8.ZIP.zip', 'MAG8.ZIP (fixed).zip'],
     ['MAG8', 'MAG8 (fixed).zip'],
     ['mag8.bin', 'mag8.bin (fixed).zip'],
+    ['MAG8.ZIP.OLD', 'MAG8.ZIP.OLD (fixed).zip'],
     ['zip', 'zip (fixed).zip'],
   ];
   for (const [given, offered] of kNames) {

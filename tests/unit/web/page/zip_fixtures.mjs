@@ -28,10 +28,11 @@ export const kMagazine = {
 
 // `entries`: [path, bytes | null for a folder | {link: target}] in the
 // archive's order; `zipArgs` given to zip before the archive's name;
-// `comment` the archive's, by -z; `pipe`: zip writes to a pipe, as it does
-// when it cannot seek back, every entry followed by a data descriptor.
-// Resolves to the archive's bytes.
-export function makeZip(entries, {zipArgs = [], comment = null, pipe = false} = {}) {
+// `comment` the archive's, by -z, or `entryComments` one for each entry, by
+// -c; `pipe`: zip writes to a pipe, as it does when it cannot seek back,
+// every entry followed by a data descriptor. Resolves to the archive's
+// bytes.
+export function makeZip(entries, {zipArgs = [], comment = null, entryComments = null, pipe = false} = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), 'zip-fixture-'));
   try {
     const src = path.join(dir, 'src');
@@ -47,13 +48,14 @@ export function makeZip(entries, {zipArgs = [], comment = null, pipe = false} = 
       else writeFileSync(file, what);
     }
     const names = entries.map(([name, what]) => (what === null ? name.replace(/\/?$/, '/') : name));
-    const args = [...(comment === null ? [] : ['-z']), ...zipArgs];
+    const args = [...(comment === null ? [] : ['-z']), ...(entryComments === null ? [] : ['-c']), ...zipArgs];
     const quoted = (word) => "'" + word.replace(/'/g, "'\\''") + "'";
     const out = path.join(dir, 'made.zip');
     const command = pipe ? `zip -q ${args.map(quoted).join(' ')} - ${names.map(quoted).join(' ')} | cat > ${quoted(out)}`
                          : `zip -q ${args.map(quoted).join(' ')} ${quoted(out)} ${names.map(quoted).join(' ')}`;
-    // zip reads the comment -z asks for from its standard input.
-    execFileSync('sh', ['-c', command], {cwd: src, input: comment === null ? '' : comment + '\n', stdio: ['pipe', 'pipe', 'pipe']});
+    // zip reads the comments -z and -c ask for from its standard input.
+    const input = comment !== null ? comment + '\n' : entryComments !== null ? entryComments.join('\n') + '\n' : '';
+    execFileSync('sh', ['-c', command], {cwd: src, input, stdio: ['pipe', 'pipe', 'pipe']});
     return new Uint8Array(readFileSync(out));
   } finally {
     rmSync(dir, {recursive: true, force: true});
@@ -74,4 +76,84 @@ export function magazineEntries(folder = '', {lowerCase = false, patch = true} =
 // Reads a Blob's bytes.
 export async function bytesOfBlob(blob) {
   return new Uint8Array(await blob.arrayBuffer());
+}
+
+// The archive with `comment` (bytes) as its comment, in place of its own.
+export function withComment(bytes, comment) {
+  const end = bytes.length - 22 - new DataView(bytes.buffer, bytes.byteOffset).getUint16(bytes.length - 2, true);
+  const out = new Uint8Array(end + 22 + comment.length);
+  out.set(bytes.subarray(0, end + 22));
+  out.set(comment, end + 22);
+  new DataView(out.buffer).setUint16(end + 20, comment.length, true);
+  return out;
+}
+
+// An archive with no entry: its end record alone.
+export function emptyArchive() {
+  const out = new Uint8Array(22);
+  new DataView(out.buffer).setUint32(0, 0x06054b50, true);
+  return out;
+}
+
+// The archive (of zip(1), no 64-bit records, no comment) with a directory
+// as a 64-bit archive of its size would have it: every entry's sizes and
+// offset in a 64-bit extra field, the 32-bit ones saying 0xFFFFFFFF, a
+// 64-bit end record and its locator, the end record's fields at their
+// most. `values(i, {size, compressedSize, offset})` may give others.
+export function widen(bytes, values = (i, real) => real) {
+  const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const end = bytes.length - 22;
+  const count = v.getUint16(end + 10, true);
+  const start = v.getUint32(end + 16, true);
+  const records = [];
+  for (let i = 0, at = start; i < count; ++i) {
+    const nameLength = v.getUint16(at + 28, true);
+    const extraLength = v.getUint16(at + 30, true);
+    const commentLength = v.getUint16(at + 32, true);
+    const wide = values(i, {size: v.getUint32(at + 24, true), compressedSize: v.getUint32(at + 20, true),
+                            offset: v.getUint32(at + 42, true)});
+    const record = new Uint8Array(46 + nameLength + extraLength + 28 + commentLength);
+    const r = new DataView(record.buffer);
+    record.set(bytes.subarray(at, at + 46 + nameLength + extraLength));
+    r.setUint16(30, extraLength + 28, true);
+    for (const field of [20, 24, 42]) r.setUint32(field, 0xffffffff, true);
+    const z = 46 + nameLength + extraLength;
+    r.setUint16(z, 0x0001, true);
+    r.setUint16(z + 2, 24, true);
+    r.setBigUint64(z + 4, BigInt(wide.size), true);
+    r.setBigUint64(z + 12, BigInt(wide.compressedSize), true);
+    r.setBigUint64(z + 20, BigInt(wide.offset), true);
+    record.set(bytes.subarray(at + 46 + nameLength + extraLength, at + 46 + nameLength + extraLength + commentLength), z + 28);
+    records.push(record);
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  const directorySize = records.reduce((n, r) => n + r.length, 0);
+  const out = new Uint8Array(start + directorySize + 56 + 20 + 22);
+  out.set(bytes.subarray(0, start));
+  let at = start;
+  for (const record of records) {
+    out.set(record, at);
+    at += record.length;
+  }
+  const o = new DataView(out.buffer);
+  const end64 = at;
+  o.setUint32(at, 0x06064b50, true);
+  o.setBigUint64(at + 4, 44n, true);
+  o.setUint16(at + 12, 45, true);
+  o.setUint16(at + 14, 45, true);
+  o.setBigUint64(at + 24, BigInt(count), true);
+  o.setBigUint64(at + 32, BigInt(count), true);
+  o.setBigUint64(at + 40, BigInt(directorySize), true);
+  o.setBigUint64(at + 48, BigInt(start), true);
+  at += 56;
+  o.setUint32(at, 0x07064b50, true);
+  o.setBigUint64(at + 8, BigInt(end64), true);
+  o.setUint32(at + 16, 1, true);
+  at += 20;
+  o.setUint32(at, 0x06054b50, true);
+  o.setUint16(at + 8, 0xffff, true);
+  o.setUint16(at + 10, 0xffff, true);
+  o.setUint32(at + 12, 0xffffffff, true);
+  o.setUint32(at + 16, 0xffffffff, true);
+  return out;
 }

@@ -76,63 +76,91 @@ export function readRecords(bytes) {
   }
   let at = archive.directoryStart;
   for (let i = 0; i < archive.count; ++i) {
-    if (v.getUint32(at, true) !== kCentral) throw new Error(`central record ${i + 1}: no signature`);
-    const nameLength = v.getUint16(at + 28, true);
-    const extraLength = v.getUint16(at + 30, true);
-    const entryCommentLength = v.getUint16(at + 32, true);
-    const fields = at + 46;
-    const central = {
-      versionMade: v.getUint16(at + 4, true),
-      versionNeeded: v.getUint16(at + 6, true),
-      flags: v.getUint16(at + 8, true),
-      method: v.getUint16(at + 10, true),
-      time: v.getUint16(at + 12, true),
-      date: v.getUint16(at + 14, true),
-      crc: v.getUint32(at + 16, true),
-      compressedSize: v.getUint32(at + 20, true),
-      size: v.getUint32(at + 24, true),
-      disk: v.getUint16(at + 34, true),
-      internal: v.getUint16(at + 36, true),
-      external: v.getUint32(at + 38, true),
-      offset: v.getUint32(at + 42, true),
-      name: Buffer.from(bytes.subarray(fields, fields + nameLength)).toString('latin1'),
-      extra: extraRecords(bytes.subarray(fields + nameLength, fields + nameLength + extraLength)),
-      comment: Buffer.from(bytes.subarray(fields + nameLength + extraLength,
-                                          fields + nameLength + extraLength + entryCommentLength)).toString('latin1'),
-    };
-    // The 64-bit values, in this order, of the fields that say 0xFFFFFFFF.
-    const wide = zip64Values(bytes.subarray(fields + nameLength, fields + nameLength + extraLength));
-    for (const field of ['size', 'compressedSize', 'offset']) {
-      if (central[field] === 0xffffffff) central[field] = wide.shift();
-    }
+    const {central, length} = centralRecordAt(bytes, at);
     archive.entries.push({central});
-    at = fields + nameLength + extraLength + entryCommentLength;
+    at += length;
   }
   const starts = [...archive.entries.map((e) => e.central.offset), archive.directoryStart].sort((a, b) => a - b);
   for (const entry of archive.entries) {
     const o = entry.central.offset;
-    if (v.getUint32(o, true) !== kLocal) throw new Error(`${entry.central.name}: no local header`);
-    const nameLength = v.getUint16(o + 26, true);
-    const extraLength = v.getUint16(o + 28, true);
-    const data = o + 30 + nameLength + extraLength;
+    const {local, length} = localHeaderAt(bytes, o);
+    entry.local = local;
     const next = starts[starts.indexOf(o) + 1];
-    entry.local = {
-      versionNeeded: v.getUint16(o + 4, true),
-      flags: v.getUint16(o + 6, true),
-      method: v.getUint16(o + 8, true),
-      time: v.getUint16(o + 10, true),
-      date: v.getUint16(o + 12, true),
-      crc: v.getUint32(o + 14, true),
-      compressedSize: v.getUint32(o + 18, true),
-      size: v.getUint32(o + 22, true),
-      name: Buffer.from(bytes.subarray(o + 30, o + 30 + nameLength)).toString('latin1'),
-      extra: extraRecords(bytes.subarray(o + 30 + nameLength, data)),
-    };
     // What lies after the data, up to the next record: a descriptor or nothing.
-    entry.after = next - (data + entry.central.compressedSize);
+    entry.after = next - (o + length + entry.central.compressedSize);
     entry.record = bytes.subarray(o, next);
   }
   return archive;
+}
+
+// The central record at `at`: its fields (the 64-bit values in place of
+// those that say 0xFFFFFFFF, `wide` the names of those) and its length.
+export function centralRecordAt(bytes, at) {
+  const v = view(bytes);
+  if (v.getUint32(at, true) !== kCentral) throw new Error(`no central record at ${at}`);
+  const nameLength = v.getUint16(at + 28, true);
+  const extraLength = v.getUint16(at + 30, true);
+  const entryCommentLength = v.getUint16(at + 32, true);
+  const fields = at + 46;
+  const extra = bytes.subarray(fields + nameLength, fields + nameLength + extraLength);
+  const central = {
+    versionMade: v.getUint16(at + 4, true),
+    versionNeeded: v.getUint16(at + 6, true),
+    flags: v.getUint16(at + 8, true),
+    method: v.getUint16(at + 10, true),
+    time: v.getUint16(at + 12, true),
+    date: v.getUint16(at + 14, true),
+    crc: v.getUint32(at + 16, true),
+    compressedSize: v.getUint32(at + 20, true),
+    size: v.getUint32(at + 24, true),
+    disk: v.getUint16(at + 34, true),
+    internal: v.getUint16(at + 36, true),
+    external: v.getUint32(at + 38, true),
+    offset: v.getUint32(at + 42, true),
+    name: Buffer.from(bytes.subarray(fields, fields + nameLength)).toString('latin1'),
+    extra: extraRecords(extra),
+    comment: Buffer.from(bytes.subarray(fields + nameLength + extraLength,
+                                        fields + nameLength + extraLength + entryCommentLength)).toString('latin1'),
+    wide: [],
+  };
+  const values = zip64Values(extra);
+  for (const field of ['size', 'compressedSize', 'offset']) {
+    if (central[field] !== 0xffffffff) continue;
+    central[field] = values.shift();
+    central.wide.push(field);
+  }
+  if (values.length > 0) throw new Error(`${central.name}: ${values.length} 64-bit values no field asks for`);
+  return {central, length: 46 + nameLength + extraLength + entryCommentLength};
+}
+
+// The local header at `at`: its fields (the 64-bit sizes in place of those
+// that say 0xFFFFFFFF) and its length up to the data.
+export function localHeaderAt(bytes, at) {
+  const v = view(bytes);
+  if (v.getUint32(at, true) !== kLocal) throw new Error(`no local header at ${at}`);
+  const nameLength = v.getUint16(at + 26, true);
+  const extraLength = v.getUint16(at + 28, true);
+  const extra = bytes.subarray(at + 30 + nameLength, at + 30 + nameLength + extraLength);
+  const local = {
+    versionNeeded: v.getUint16(at + 4, true),
+    flags: v.getUint16(at + 6, true),
+    method: v.getUint16(at + 8, true),
+    time: v.getUint16(at + 10, true),
+    date: v.getUint16(at + 12, true),
+    crc: v.getUint32(at + 14, true),
+    compressedSize: v.getUint32(at + 18, true),
+    size: v.getUint32(at + 22, true),
+    name: Buffer.from(bytes.subarray(at + 30, at + 30 + nameLength)).toString('latin1'),
+    extra: extraRecords(extra),
+    wide: [],
+  };
+  // A local header's 64-bit field holds both sizes, the size first.
+  const values = zip64Values(extra);
+  if (local.size === 0xffffffff && local.compressedSize === 0xffffffff && values.length === 2) {
+    [local.size, local.compressedSize] = values;
+    local.wide = ['size', 'compressedSize'];
+  }
+  return {local, length: 30 + nameLength + extraLength};
 }
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
