@@ -4,6 +4,7 @@
 // words, and the fixed archive read back record by record against the one
 // given (zip_records.mjs, a reader of its own).
 import assert from 'node:assert/strict';
+import {randomBytes} from 'node:crypto';
 import {describe, test} from 'node:test';
 
 import {ZipArchive, ZipDamaged, crc32, fixedArchiveName, magazineInArchive} from '../../../../src/systems/web/page/zip_archive.js';
@@ -113,6 +114,41 @@ describe('the fixed archive, read back record by record', () => {
     assert.deepEqual(fixedArchiveFaults(given, fixed, contents), []);
   });
 
+  // A video beside the magazine costs nothing: the page reads the end of
+  // the archive, its directory and the magazine's entries, and the fixed
+  // archive holds the rest as slices of the reader's file.
+  test('no byte of another entry is read', async () => {
+    const video = new Uint8Array(randomBytes(1 << 20));
+    const given = makeZip([['VIDEO.BIN', video], ...magazineEntries()], {zipArgs: ['-n', '.BIN']});
+    const blob = new Blob([given]);
+    const read = [];
+    const slice = blob.slice.bind(blob);
+    blob.slice = (from, to) => {
+      const part = slice(from, to);
+      const bytes = part.arrayBuffer.bind(part);
+      part.arrayBuffer = () => {
+        read.push([from, to]);
+        return bytes();
+      };
+      return part;
+    };
+    const archive = await ZipArchive.read(blob, 'Magazine.zip');
+    const magazine = await magazineInArchive(archive, null);
+    const replaced = new Map([[magazine.entries.get('DIR8.DAT'), new Uint8Array(100)]]);
+    const fixed = await bytesOfBlob(await archive.withReplaced(replaced));
+    const videoRecord = readRecords(given).entries[0].record;
+    const videoStart = videoRecord.byteOffset + 100;
+    const videoEnd = videoRecord.byteOffset + videoRecord.length;
+    // Of it, only what lies in the end record's reach: the last bytes of
+    // the archive an end record and the longest comment could fill.
+    const tail = given.length - (22 + 0xffff + 20);
+    for (const [from, to] of read) {
+      assert.ok(to <= videoStart || from >= videoEnd || (from === tail && to === given.length),
+                `bytes ${from} to ${to} read, inside VIDEO.BIN (${videoStart} to ${videoEnd})`);
+    }
+    assert.deepEqual(fixedArchiveFaults(given, fixed, new Map([['DIR8.DAT', new Uint8Array(100)]])), []);
+  });
+
   test('the fixed archive is a Blob of type application/zip', async () => {
     const archive = await read(makeZip(magazineEntries()));
     assert.equal((await archive.withReplaced(new Map())).type, 'application/zip');
@@ -127,7 +163,8 @@ describe('the fixed archive, read back record by record', () => {
     const o = info.central.offset;
     const extra = o + 30 + info.local.name.length;
     const lastRecord = extra + 4 + v.getUint16(extra + 2, true);  // the second of zip's two
-    v.setUint16(lastRecord + 2, 200, true);
+    // One byte more than the field holds.
+    v.setUint16(lastRecord + 2, extra + info.local.extra.reduce((n, [, hex]) => n + 4 + hex.length / 2, 0) - lastRecord - 3, true);
     const archive = await read(given);
     const {fixed} = await fixTargets(archive, ['DIR8.DAT']);
     const fixedInfo = readRecords(fixed).entries.find((e) => e.central.name === 'DIR8.DAT');
@@ -150,7 +187,8 @@ describe('the 64-bit records of a fixed archive', () => {
     {name: 'the compressed size', size: 10, compressedSize: kBig, offset: 8, wide: ['compressedSize']},
     {name: 'the offset', size: 10, compressedSize: 9, offset: kBig, wide: ['offset']},
     {name: 'all three', size: kBig + 1, compressedSize: kBig + 2, offset: kBig + 3, wide: ['size', 'compressedSize', 'offset']},
-    {name: 'at exactly 0xFFFFFFFF', size: 0xffffffff, compressedSize: 9, offset: 0xffffffff, wide: ['size', 'offset']},
+    {name: 'the size and offset at exactly 0xFFFFFFFF', size: 0xffffffff, compressedSize: 9, offset: 0xffffffff, wide: ['size', 'offset']},
+    {name: 'the compressed size at exactly 0xFFFFFFFF', size: 10, compressedSize: 0xffffffff, offset: 8, wide: ['compressedSize']},
   ];
   for (const c of kCentralCases) {
     test('a central record, 64-bit: ' + c.name, async () => {
@@ -160,6 +198,7 @@ describe('the 64-bit records of a fixed archive', () => {
       assert.equal(length, bytes.length);
       assert.deepEqual([central.size, central.compressedSize, central.offset], [c.size, c.compressedSize, c.offset]);
       assert.deepEqual(central.wide, c.wide);
+      assert.equal(central.zip64Fields, c.wide.length > 0 ? 1 : 0);
       // The entry's own extra records after the 64-bit one, as they were.
       assert.deepEqual(central.extra.map(([id]) => id), entry.extra.map((r) => r.id));
       assert.equal(central.comment, '');
@@ -167,31 +206,41 @@ describe('the 64-bit records of a fixed archive', () => {
     });
   }
 
-  test('a local header, 64-bit: both sizes in its field, the old 64-bit field replaced', async () => {
-    const {archive, entry} = await entryOf();
-    const {header, extra} = await archive.localFields(entry);
-    // The old extra with a 64-bit field in front and an empty record at its end.
-    const old = Buffer.concat([Buffer.from([1, 0, 16, 0, ...new Array(16).fill(0xee)]), extra, Buffer.from([0xfe, 0xca, 0, 0])]);
-    const written = {...entry, size: kBig, compressedSize: kBig + 1};
-    const fields = {u16: (at) => new DataView(header.buffer, header.byteOffset).getUint16(at, true)};
-    const bytes = ZipArchive.localHeader(written, fields, old);
-    const {local, length} = localHeaderAt(bytes, 0);
-    assert.equal(length, bytes.length);
-    assert.deepEqual([local.size, local.compressedSize], [kBig, kBig + 1]);
-    assert.deepEqual(local.wide, ['size', 'compressedSize']);
-    const oldIds = [];
-    for (let at = 0; at + 4 <= extra.length; at += 4 + (extra[at + 2] | extra[at + 3] << 8)) oldIds.push(extra[at] | extra[at + 1] << 8);
-    assert.ok(oldIds.length > 0, 'zip wrote no extra field');
-    assert.deepEqual(local.extra.map(([id]) => id), [...oldIds, 0xcafe]);
-    const narrow = localHeaderAt(ZipArchive.localHeader({...entry, size: 10, compressedSize: 9}, fields, old), 0).local;
-    assert.deepEqual([narrow.size, narrow.compressedSize, narrow.wide], [10, 9, []]);
-  });
+  // A local header's 64-bit field holds both sizes, or is not there.
+  const kLocalCases = [
+    {name: 'none', size: 10, compressedSize: 9, wide: false},
+    {name: 'the size', size: kBig, compressedSize: 9, wide: true},
+    {name: 'the compressed size', size: 10, compressedSize: kBig, wide: true},
+    {name: 'the size at exactly 0xFFFFFFFF', size: 0xffffffff, compressedSize: 9, wide: true},
+    {name: 'the compressed size at exactly 0xFFFFFFFF', size: 10, compressedSize: 0xffffffff, wide: true},
+  ];
+  for (const c of kLocalCases) {
+    test('a local header, 64-bit: ' + c.name + '; the old 64-bit field never kept', async () => {
+      const {archive, entry} = await entryOf();
+      const {header, extra} = await archive.localFields(entry);
+      // The old extra with a 64-bit field in front and an empty record at its end.
+      const old = Buffer.concat([Buffer.from([1, 0, 16, 0, ...new Array(16).fill(0xee)]), extra, Buffer.from([0xfe, 0xca, 0, 0])]);
+      const fields = {u16: (at) => new DataView(header.buffer, header.byteOffset).getUint16(at, true)};
+      const bytes = ZipArchive.localHeader({...entry, size: c.size, compressedSize: c.compressedSize}, fields, old);
+      const {local, length} = localHeaderAt(bytes, 0);
+      assert.equal(length, bytes.length);
+      assert.deepEqual([local.size, local.compressedSize], [c.size, c.compressedSize]);
+      assert.deepEqual(local.wide, c.wide ? ['size', 'compressedSize'] : []);
+      assert.equal(local.zip64Fields, c.wide ? 1 : 0);
+      const oldIds = [];
+      for (let at = 0; at + 4 <= extra.length; at += 4 + (extra[at + 2] | extra[at + 3] << 8)) oldIds.push(extra[at] | extra[at + 1] << 8);
+      assert.ok(oldIds.length > 0, 'zip wrote no extra field');
+      assert.deepEqual(local.extra.map(([id]) => id), [...oldIds, 0xcafe]);
+    });
+  }
 
   const kEnds = [
     {name: 'none', count: 3, size: 100, start: 200, wide: false},
     {name: '0xFFFF entries', count: 0xffff, size: 100, start: 200, wide: true},
     {name: 'a directory of 4 GiB', count: 3, size: 2 ** 32, start: 200, wide: true},
     {name: 'a directory past 4 GiB', count: 3, size: 100, start: kBig, wide: true},
+    {name: 'a directory of exactly 0xFFFFFFFF bytes', count: 3, size: 0xffffffff, start: 200, wide: true},
+    {name: 'a directory starting at exactly 0xFFFFFFFF', count: 3, size: 100, start: 0xffffffff, wide: true},
   ];
   for (const c of kEnds) {
     test('the end records, 64-bit: ' + c.name, () => {
@@ -287,6 +336,16 @@ describe('the directory', () => {
     assert.deepEqual(await archive.contents(entryNamed(archive, 'QUORVA8.EXE')), kMagazine['QUORVA8.EXE']);
   });
 
+  test('a 64-bit field that holds only some of the three, in their order', async () => {
+    const plain = makeZip(magazineEntries());
+    const records = readRecords(plain);
+    for (const fields of [['compressedSize', 'offset'], ['offset'], ['size']]) {
+      const archive = await read(widen(plain, undefined, fields));
+      assert.deepEqual(archive.entries.map((e) => [e.size, e.compressedSize, e.offset]),
+                       records.entries.map((e) => [e.central.size, e.central.compressedSize, e.central.offset]), fields.join(', '));
+    }
+  });
+
   test('sizes past 4 GiB in 64-bit fields, and one past what the page can hold', async () => {
     const plain = makeZip(magazineEntries());
     const big = await read(widen(plain, (i, real) => (i === 0 ? {...real, size: 2 ** 40 + 3, compressedSize: 2 ** 33} : real)));
@@ -306,6 +365,10 @@ describe('the directory', () => {
     {name: 'a directory ending inside a record\'s 16-bit field',
      damage: (b, end, start, last) => (new DataView(b.buffer).setUint32(end + 12, last + 37 - start, true), b),
      says: /^a record runs past its end$/},
+    {name: 'the last record\'s extra field past the directory',
+     damage: (b, end, start, last) => (new DataView(b.buffer).setUint16(last + 30, 2000, true), b), says: /^its directory is damaged$/},
+    {name: 'the last record\'s comment past the directory',
+     damage: (b, end, start, last) => (new DataView(b.buffer).setUint16(last + 32, 2000, true), b), says: /^its directory is damaged$/},
     {name: 'a directory ending inside a record\'s 32-bit field',
      damage: (b, end, start, last) => (new DataView(b.buffer).setUint32(end + 12, last + 18 - start, true), b),
      says: /^a record runs past its end$/},
@@ -356,6 +419,9 @@ describe('the magazine\'s folder', () => {
     {name: 'a folder named DIR8.DAT holds no magazine',
      entries: [['DIR8.DAT/', null], ['MAG/DIR8.DAT', kMagazine['DIR8.DAT']], ['MAG/EMPTY/', null], ['MAG/DEEP/ER/A.TXT', compressible(5, 1)]],
      folder: 'MAG/', files: ['DIR8.DAT'], folders: ['DEEP', 'EMPTY']},
+    {name: 'beside a folder whose name starts with its own',
+     entries: [['MAG/DIR8.DAT', kMagazine['DIR8.DAT']], ['MAGAZINE2/SUB/A.TXT', compressible(5, 1)]],
+     folder: 'MAG/', files: ['DIR8.DAT'], folders: []},
     {name: 'at the root, a folder known from its files alone',
      entries: [['DIR8.DAT', kMagazine['DIR8.DAT']], ['NOTES/A.TXT', compressible(5, 1)], ['EMPTY/', null]],
      folder: '', files: ['DIR8.DAT'], folders: ['EMPTY', 'NOTES']},

@@ -99,8 +99,9 @@ export function emptyArchive() {
 // as a 64-bit archive of its size would have it: every entry's sizes and
 // offset in a 64-bit extra field, the 32-bit ones saying 0xFFFFFFFF, a
 // 64-bit end record and its locator, the end record's fields at their
-// most. `values(i, {size, compressedSize, offset})` may give others.
-export function widen(bytes, values = (i, real) => real) {
+// most. `values(i, {size, compressedSize, offset})` may give others;
+// `fields` names those of the three that go in the 64-bit field.
+export function widen(bytes, values = (i, real) => real, fields = ['size', 'compressedSize', 'offset']) {
   const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const end = bytes.length - 22;
   const count = v.getUint16(end + 10, true);
@@ -112,18 +113,21 @@ export function widen(bytes, values = (i, real) => real) {
     const commentLength = v.getUint16(at + 32, true);
     const wide = values(i, {size: v.getUint32(at + 24, true), compressedSize: v.getUint32(at + 20, true),
                             offset: v.getUint32(at + 42, true)});
-    const record = new Uint8Array(46 + nameLength + extraLength + 28 + commentLength);
+    // In the format's order: the size, the compressed size, the offset.
+    const inWide = [['size', 24], ['compressedSize', 20], ['offset', 42]].filter(([field]) => fields.includes(field));
+    const fieldSize = 4 + 8 * inWide.length;
+    const record = new Uint8Array(46 + nameLength + extraLength + fieldSize + commentLength);
     const r = new DataView(record.buffer);
     record.set(bytes.subarray(at, at + 46 + nameLength + extraLength));
-    r.setUint16(30, extraLength + 28, true);
-    for (const field of [20, 24, 42]) r.setUint32(field, 0xffffffff, true);
+    r.setUint16(30, extraLength + fieldSize, true);
     const z = 46 + nameLength + extraLength;
     r.setUint16(z, 0x0001, true);
-    r.setUint16(z + 2, 24, true);
-    r.setBigUint64(z + 4, BigInt(wide.size), true);
-    r.setBigUint64(z + 12, BigInt(wide.compressedSize), true);
-    r.setBigUint64(z + 20, BigInt(wide.offset), true);
-    record.set(bytes.subarray(at + 46 + nameLength + extraLength, at + 46 + nameLength + extraLength + commentLength), z + 28);
+    r.setUint16(z + 2, fieldSize - 4, true);
+    inWide.forEach(([field, at32], k) => {
+      r.setUint32(at32, 0xffffffff, true);
+      r.setBigUint64(z + 4 + 8 * k, BigInt(wide[field]), true);
+    });
+    record.set(bytes.subarray(at + 46 + nameLength + extraLength, at + 46 + nameLength + extraLength + commentLength), z + fieldSize);
     records.push(record);
     at += 46 + nameLength + extraLength + commentLength;
   }

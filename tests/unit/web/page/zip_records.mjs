@@ -34,6 +34,14 @@ function extraRecords(bytes) {
   return records;
 }
 
+// How many 64-bit fields an extra field holds: one at most.
+function zip64Count(bytes) {
+  const v = view(bytes);
+  let count = 0;
+  for (let at = 0; at + 4 <= bytes.length; at += 4 + v.getUint16(at + 2, true)) count += v.getUint16(at, true) === kZip64Field;
+  return count;
+}
+
 function zip64Values(bytes) {
   const v = view(bytes);
   for (let at = 0; at + 4 <= bytes.length; at += 4 + v.getUint16(at + 2, true)) {
@@ -122,6 +130,7 @@ export function centralRecordAt(bytes, at) {
     comment: Buffer.from(bytes.subarray(fields + nameLength + extraLength,
                                         fields + nameLength + extraLength + entryCommentLength)).toString('latin1'),
     wide: [],
+    zip64Fields: zip64Count(extra),
   };
   const values = zip64Values(extra);
   for (const field of ['size', 'compressedSize', 'offset']) {
@@ -153,6 +162,7 @@ export function localHeaderAt(bytes, at) {
     name: Buffer.from(bytes.subarray(at + 30, at + 30 + nameLength)).toString('latin1'),
     extra: extraRecords(extra),
     wide: [],
+    zip64Fields: zip64Count(extra),
   };
   // A local header's 64-bit field holds both sizes, the size first.
   const values = zip64Values(extra);
