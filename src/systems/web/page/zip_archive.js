@@ -183,6 +183,8 @@ export class ZipArchive {
     let directorySize = t.u32(end + 12);
     let directoryStart = t.u32(end + 16);
     this.comment = tail.slice(end + kZip.endSize);
+    // The directory ends where the end record starts, or its 64-bit one.
+    let directoryEnd = tailStart + end;
     const locator = end - kZip.locator64Size;
     if (locator >= 0 && t.u32(locator) === kZip.locator64) {
       const at = new Fields(tail).u64(locator + 8);
@@ -191,8 +193,9 @@ export class ZipArchive {
       count = record.u64(32);
       directorySize = record.u64(40);
       directoryStart = record.u64(48);
+      directoryEnd = at;
     }
-    if (directoryStart + directorySize > size) throw new ZipDamaged('its directory lies past its end: it is cut short');
+    if (directoryStart + directorySize > directoryEnd) throw new ZipDamaged('its directory lies past its end: it is cut short');
     const directory = new Fields(await bytesOf(this.blob, directoryStart, directoryStart + directorySize));
     let at = 0;
     for (let i = 0; i < count; ++i) {

@@ -374,6 +374,10 @@ describe('the directory', () => {
      says: /^a record runs past its end$/},
     {name: 'a directory said to lie past the end', damage: (b, end) => (new DataView(b.buffer).setUint32(end + 16, b.length, true), b),
      says: /its directory lies past its end/},
+    {name: 'a directory said to run over its end record', damage: (b, end) => {
+      new DataView(b.buffer).setUint32(end + 12, new DataView(b.buffer).getUint32(end + 12, true) + 10, true);
+      return b;
+    }, says: /its directory lies past its end/},
     {name: 'a central record without its signature', damage: (b, end, start) => b.fill(0, start, start + 1) && b,
      says: /its directory is damaged/},
     {name: 'more entries said than the directory holds', damage: (b, end) => (new DataView(b.buffer).setUint16(end + 10, 50, true), b),
