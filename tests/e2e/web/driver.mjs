@@ -84,6 +84,10 @@ const kTestPage = readFileSync(path.join(here, 'test_page.js'), 'utf8');
 const kScreenView = readFileSync(path.join(here, '../../../src/systems/web/page/screen_view.js'), 'utf8')
     .replace(/^export /gm, '');
 const kRunTimeoutMs = 20000;
+// No call of the browser's protocol waits longer than this: one that would
+// (a browser starved of memory) fails the command, not the whole suite's
+// time.
+const kProtocolTimeoutMs = 60000;
 const kViewport = {width: 1000, height: 1000};
 
 const pageDir = process.argv[2];
@@ -103,13 +107,14 @@ async function launch() {
   if (engine === 'webkit') return WebKitBrowser.launch(env);
   if (engine === 'firefox') {
     return puppeteer.launch({browser: 'firefox', executablePath: process.env.QUORVA8_FIREFOX || '/usr/bin/firefox-esr',
-                             headless: true, env});
+                             headless: true, env, protocolTimeout: kProtocolTimeoutMs});
   }
   // As root Chromium starts only without its sandbox.
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   return puppeteer.launch({
     executablePath: process.env.QUORVA8_CHROMIUM || '/usr/bin/chromium',
     headless: true,
+    protocolTimeout: kProtocolTimeoutMs,
     args: [...args, '--no-first-run', '--disable-extensions', '--disable-background-networking'],
     env,
   });
@@ -413,27 +418,45 @@ async function requestsOf(page, requests) {
 
 // One page for every run, in a browser context of the driver's own: each
 // run's options go in as the script for its next documents, and what the
-// page asks for and throws is seen from its navigation on.
+// page asks for and throws is seen from its navigation on. A page whose
+// renderer is gone (killed for memory) ends the command at once, said as
+// that, and the next command gets a new page: waiting on it would wait for
+// ever.
 let shared = null;
 async function withPage(options, work) {
   if (shared === null) {
     const context = engine === 'webkit' ? null : await browser.createBrowserContext();
     const page = context === null ? await browser.newPage() : await context.newPage();
     await page.setViewport(kViewport);
-    shared = {context, page, script: null, requests: [], errors: []};
+    let crashed = null;
+    const gone = new Promise((resolve, reject) => {
+      crashed = reject;
+    });
+    gone.catch(() => {});
+    const state = {context, page, script: null, requests: [], errors: [], gone};
+    shared = state;
     if (engine !== 'webkit') {
-      page.on('request', (request) => shared.requests.push(request.url()));
-      page.on('pageerror', (error) => shared.errors.push(error.message));
+      page.on('request', (request) => state.requests.push(request.url()));
+      page.on('pageerror', (error) => state.errors.push(error.message));
+      page.on('error', (error) => {
+        if (shared === state) shared = null;
+        crashed(new Error('the page\'s renderer is gone (' + error.message + '): the machine is short of memory, ' +
+                          'or the browser failed; the next command gets a new page'));
+        if (state.context !== null) state.context.close().catch(() => {});
+      });
     }
   }
-  const {context, page} = shared;
+  const {context, page, gone} = shared;
   if (shared.script !== null) await page.removeScriptToEvaluateOnNewDocument(shared.script);
   shared.script = (await page.evaluateOnNewDocument(
       `globalThis.__suiteOptions = ${JSON.stringify(options)};\n${kTestPage}`)).identifier;
-  shared.requests.length = 0;
-  shared.errors.length = 0;
-  await work(page, context, shared.requests);
-  for (const error of shared.errors) out('fault the page threw: ' + error);
+  const {requests, errors} = shared;
+  requests.length = 0;
+  errors.length = 0;
+  const working = work(page, context, requests);
+  working.catch(() => {});  // after a crash, whatever it throws later is no one's
+  await Promise.race([working, gone]);
+  for (const error of errors) out('fault the page threw: ' + error);
 }
 
 // Ctrl-C or Ctrl-Break as the reader's keyboard makes it; `copy`: the key
