@@ -150,7 +150,8 @@ const bundled = await build({
 writeFileSync(path.join(out, 'page.js'),
               '// The page\'s own scripts, bundled and minified; their sources are in the\n' +
               '// project\'s src/systems/web/page/.\n' + libraryNotice(bundled.metafile.inputs) +
-              bundled.outputFiles[0].text);
+              // Strict, as the modules were: the bundle is a plain script.
+              '\'use strict\';\n' + bundled.outputFiles[0].text);
 
 for (const file of copies) copyFileSync(file, path.join(out, path.basename(file)));
 

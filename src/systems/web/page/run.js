@@ -38,7 +38,7 @@ const kNextTask = (() => {
 const kRunSliceMs = 4;
 
 // Ctrl-C, and Ctrl-Break (a PC keyboard's Ctrl+Pause).
-export function isBreakKey(e) {
+function isBreakKey(e) {
   return e.ctrlKey && !e.altKey && !e.metaKey &&
          (e.code === 'KeyC' || e.key === 'c' || e.key === 'C' || e.key === 'Cancel' ||
           e.code === 'Pause' || e.key === 'Pause');
