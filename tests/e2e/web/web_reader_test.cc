@@ -308,6 +308,14 @@ TEST_P(WebArchive, FixedArchiveKeepsEveryOtherEntry) {
   Magazine before;
   const MadeArchive made = MakeArchive(dir, *c.shape, before);
   const std::string given = ReadFileBytes(made.zip);
+  // What the shape holds for the page to keep: its comment, its descriptors.
+  std::string error;
+  const ZipRecords records = ReadZipRecords(given, error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(records.comment, c.shape->comment);
+  for (const ZipEntry& e : records.entries) {
+    if (c.shape->piped && e.central.name.back() != '/') ASSERT_NE(e.afterData, 0u) << e.central.name << ": no descriptor";
+  }
   std::vector<std::string> chosen = {made.zip};
   chosen.insert(chosen.end(), made.beside.begin(), made.beside.end());
   TempDir downloads;
