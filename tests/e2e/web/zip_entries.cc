@@ -145,15 +145,15 @@ std::string EntryFaults(const ZipEntry& given, const ZipEntry& fixed, bool patch
   bytes("the central extra field", given.central.extra, fixed.central.extra);
   bytes("the entry's comment", given.comment, fixed.comment);
   if (!patched) {
-    field("the central flags", given.central.flags, fixed.central.flags);
+    field("the central flags field", given.central.flags, fixed.central.flags);
     field("the central CRC", given.central.crc, fixed.central.crc);
     field("the central compressed size", given.central.compressedSize, fixed.central.compressedSize);
     field("the central size", given.central.size, fixed.central.size);
     if (given.record != fixed.record) faults += name + ": its record is not the one given, byte for byte\n";
     return faults;
   }
-  field("the central flags", given.central.flags & ~kDescriptorFlag, fixed.central.flags);
-  field("the local flags", given.local.flags & ~kDescriptorFlag, fixed.local.flags);
+  field("the central flags field", given.central.flags & ~kDescriptorFlag, fixed.central.flags);
+  field("the local flags field", given.local.flags & ~kDescriptorFlag, fixed.local.flags);
   field("the local \"version needed\"", given.local.versionNeeded, fixed.local.versionNeeded);
   field("the local method", given.local.method, fixed.local.method);
   field("the local time", given.local.time, fixed.local.time);
