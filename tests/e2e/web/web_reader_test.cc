@@ -273,6 +273,9 @@ MadeArchive MakeArchive(const TempDir& dir, const ArchiveShape& shape, const Mag
     Shell("head -c 50331648 /dev/urandom > '" + src + "/VIDEO.BIN'");
     list += " VIDEO.BIN";
   }
+  // One date for every file, of a time apart from its date in DOS's fields
+  // (they could be equal for two seconds of a day), so that a swap shows.
+  Shell("cd '" + src + "' && find . -exec touch -d '1994-06-12 13:45:20' {} +");
   // zip -z reads the comment from its standard input.
   WriteFileBytes(dir.Path("comment.txt"), std::string(shape.comment) + "\n");
   const std::string zip = std::string("zip -q ") + (*shape.comment ? "-z " : "") + shape.zipFlags;

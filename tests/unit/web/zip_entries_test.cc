@@ -28,7 +28,9 @@ void MakeZip(const TempDir& dir, const std::string& zip, const std::string& flag
   WriteFileBytes(dir.Path("DIR8.DAT"), Compressible(20000, 1));
   WriteFileBytes(dir.Path("QUORVA8.EXE"), Compressible(9000, 2));
   WriteFileBytes(dir.Path("FIXING.DAT"), Compressible(20000, 3));
-  ASSERT_EQ(Shell("cd '" + dir.path + "' && zip -q " + flags + " '" + zip + "' DIR8.DAT QUORVA8.EXE FIXING.DAT"), 0);
+  // A time apart from its date in DOS's fields, so that a swap of the two shows.
+  ASSERT_EQ(Shell("cd '" + dir.path + "' && touch -d '1994-06-12 13:45:20' DIR8.DAT QUORVA8.EXE FIXING.DAT && zip -q " +
+                  flags + " '" + zip + "' DIR8.DAT QUORVA8.EXE FIXING.DAT"), 0);
 }
 
 ZipRecords Read(const std::string& path) {

@@ -3,7 +3,7 @@
 // sizes: nothing here depends on them), a text and a folder of notes beside
 // them.
 import {execFileSync} from 'node:child_process';
-import {mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync} from 'node:fs';
+import {mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, utimesSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
@@ -46,6 +46,13 @@ export function makeZip(entries, {zipArgs = [], comment = null, entryComments = 
       mkdirSync(path.dirname(file), {recursive: true});
       if (what.link !== undefined) symlinkSync(what.link, file);
       else writeFileSync(file, what);
+    }
+    // One date for every file, of a time apart from its date in DOS's
+    // fields (as they could be equal for two seconds of a day), so that a
+    // swap of the two shows.
+    const kDate = new Date(1994, 5, 12, 13, 45, 20);
+    for (const [name, what] of entries) {
+      if (what === null || what.link === undefined) utimesSync(path.join(src, name), kDate, kDate);
     }
     const names = entries.map(([name, what]) => (what === null ? name.replace(/\/?$/, '/') : name));
     const args = [...(comment === null ? [] : ['-z']), ...(entryComments === null ? [] : ['-c']), ...zipArgs];
