@@ -1,38 +1,45 @@
 // Puts the page together in OUT_DIR from its parts, so that a browser asks
 // for few files and the page's policy stays strict:
 //   node assemble_page.mjs OUT_DIR INDEX.html CSS PROGRAM.wasm GLUE.js TABLE.tsv
-//        WORKER.js LIBRARY.js LICENSE --page SCRIPT.js... --archive SCRIPT.js...
-//        --copy FILE...
+//        WORKER.js HOST.h HOST.cc ENTRY.js --copy FILE...
 // - index.html: INDEX.html with the style sheet CSS put inside it in place of
 //   {{PAGE_CSS}}, and its SHA-256 in place of {{PAGE_CSS_SHA256}}, for the
 //   Content-Security-Policy to allow that style sheet and no other;
 // - quorva8-fix.js: the fixer's WebAssembly in base64, compiled as soon as
 //   the script runs (a page opened from the disk may load scripts beside it
 //   but fetch nothing), then emscripten's glue;
-// - page.js: the words of every report location from TABLE.tsv (the table
-//   the README's and the man page's come from), then the page's own scripts
-//   after --page, in order;
-// - archive.js: the zip library LIBRARY.js (its licence LICENSE named at its
-//   head), then the scripts after --archive: what only a .zip needs, loaded
-//   when one is chosen;
+// - page.js: the page's own modules from ENTRY.js on, the libraries they
+//   import from npm (fflate) and the words of every report location from
+//   TABLE.tsv (the table the README's and the man page's come from, imported
+//   as 'report-words'), bundled by esbuild into one classic script and
+//   minified: a page opened from the disk can run a classic script beside
+//   it, never a module (a module is fetched, and file:// has no fetch);
 // - the FILEs after --copy, as they are;
 // - service-worker.js: WORKER.js with the list of the page's files and their
 //   SHA-256 in place of {{PAGE_FILES}} and {{PAGE_FILES_SHA256}}.
+// The build fails unless run.js's `host` answers exactly the calls HOST.h
+// declares, and HOST.cc asks the host for exactly those (host_calls.mjs).
 import {createHash} from 'node:crypto';
 import {copyFileSync, mkdirSync, readFileSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
 
-const [, , out, index, css, wasm, glue, table, worker, library, licence, ...rest] = process.argv;
-// The lists after --page, --archive and --copy.
-const lists = {};
-let list = null;
-for (const word of rest) {
-  if (word.startsWith('--')) lists[list = word.slice(2)] = [];
-  else lists[list].push(word);
-}
-const {page: scripts = [], archive: archiveScripts = [], copy: copies = []} = lists;
-const joined = (files) => files.map((file) => readFileSync(file, 'utf8').replace(/\n*$/, '\n')).join('');
+import {build} from 'esbuild';
+
+import {hostCallFaults} from './host_calls.mjs';
+
+const [, , out, index, css, wasm, glue, table, worker, hostHeader, hostSource, entry, ...rest] = process.argv;
+const copies = rest[0] === '--copy' ? rest.slice(1) : [];
 mkdirSync(out, {recursive: true});
+
+// The seam between the program and the page, checked before anything is
+// made of it: a call the host does not answer would fail only when a run
+// reaches it.
+const hostFaults = hostCallFaults(readFileSync(hostHeader, 'utf8'), readFileSync(hostSource, 'utf8'),
+                                  readFileSync(path.join(path.dirname(entry), 'run.js'), 'utf8'));
+if (hostFaults.length > 0) {
+  console.error(hostFaults.map((fault) => `${hostHeader}: ${fault}`).join('\n'));
+  process.exit(1);
+}
 
 const style = readFileSync(css, 'utf8');
 writeFileSync(path.join(out, 'index.html'),
@@ -97,21 +104,59 @@ function reportWords(tsv) {
   return words;
 }
 
-// The library named at its head with its version, copyright and licence.
-const packageOf = JSON.parse(readFileSync(path.join(path.dirname(licence), 'package.json'), 'utf8'));
-const copyright = readFileSync(licence, 'utf8').split('\n').find((line) => line.startsWith('Copyright')) || '';
+// 'report-words', a module made here from the table.
+const reportWordsModule = {
+  name: 'report-words',
+  setup(bundler) {
+    bundler.onResolve({filter: /^report-words$/}, () => ({path: path.resolve(table), namespace: 'report-words'}));
+    bundler.onLoad({filter: /.*/, namespace: 'report-words'}, () => ({
+      contents: `export const kReportWords = ${JSON.stringify(reportWords(table))};`,
+      loader: 'js',
+    }));
+  },
+};
+
+// Each library bundled (a package under node_modules), named at the head of
+// page.js with its version, copyright and licence.
+function libraryNotice(inputs) {
+  const packages = new Set();
+  for (const input of Object.keys(inputs)) {
+    const m = /(^|\/)node_modules\/((?:@[^/]+\/)?[^/]+)\//.exec(input);
+    if (m) packages.add(input.slice(0, m.index + m[0].length));
+  }
+  return [...packages].sort().map((dir) => {
+    const info = JSON.parse(readFileSync(path.join(dir, 'package.json'), 'utf8'));
+    const copyright = readFileSync(path.join(dir, 'LICENSE'), 'utf8').split('\n').find((line) => line.startsWith('Copyright'));
+    return `/* ${info.name} ${info.version}, bundled. ${copyright}. ${info.license} licence: ` +
+           'THIRD-PARTY-NOTICES.txt holds its text. */\n';
+  }).join('');
+}
+
+const bundled = await build({
+  entryPoints: [entry],
+  bundle: true,
+  format: 'iife',
+  minify: true,
+  // Nothing lowered: the code is as written, for the browsers the page is
+  // for, and esbuild adds no helper of its own.
+  target: 'esnext',
+  charset: 'utf8',
+  legalComments: 'none',
+  plugins: [reportWordsModule],
+  metafile: true,
+  write: false,
+  logLevel: 'warning',
+});
 writeFileSync(path.join(out, 'page.js'),
-              '// The words of each report location, from docs/report-locations.tsv.\n' +
-              `const kReportWords = ${JSON.stringify(reportWords(table), null, 1)};\n` + joined(scripts));
-writeFileSync(path.join(out, 'archive.js'),
-              `/* ${packageOf.name} ${packageOf.version}, for the magazine's .zip. ${copyright}. ` +
-              `${packageOf.license} licence: THIRD-PARTY-NOTICES.txt holds its text. */\n` +
-              readFileSync(library, 'utf8').replace(/\n*$/, '\n') + joined(archiveScripts));
+              '// The page\'s own scripts, bundled and minified; their sources are in the\n' +
+              '// project\'s src/systems/web/page/.\n' + libraryNotice(bundled.metafile.inputs) +
+              // Strict, as the modules were: the bundle is a plain script.
+              '\'use strict\';\n' + bundled.outputFiles[0].text);
 
 for (const file of copies) copyFileSync(file, path.join(out, path.basename(file)));
 
 // The worker keeps the page's files, itself aside.
-const kept = ['index.html', 'quorva8-fix.js', 'page.js', 'archive.js', ...copies.map((file) => path.basename(file))];
+const kept = ['index.html', 'quorva8-fix.js', 'page.js', ...copies.map((file) => path.basename(file))];
 const hash = createHash('sha256');
 for (const name of kept) hash.update(readFileSync(path.join(out, name)));
 writeFileSync(path.join(out, 'service-worker.js'),

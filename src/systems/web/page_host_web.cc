@@ -31,9 +31,9 @@ EM_ASYNC_JS(int, web_write, (int file, const uint8_t* from, int count), {
 });
 EM_ASYNC_JS(double, web_size, (int file), { return await Module.host.size(file); });
 EM_ASYNC_JS(int, web_close, (int file), { return await Module.host.close(file); });
-EM_ASYNC_JS(int, web_list_directory, (), { return await Module.host.list(); });
+EM_ASYNC_JS(int, web_list_directory, (), { return await Module.host.listDirectory(); });
 EM_JS(int, web_listed_name, (int index, char* to, int size), {
-  const name = Module.host.listed(index);
+  const name = Module.host.listedName(index);
   if (lengthBytesUTF8(name) >= size) return 0;
   stringToUTF8(name, to, size);
   return 1;
@@ -43,4 +43,4 @@ EM_JS(void, web_error_name, (char* to, int size), { stringToUTF8(Module.host.err
 EM_ASYNC_JS(void, web_drop_writers, (), { await Module.host.dropWriters(); });
 EM_JS(void, web_run_ended, (int code, const char* output, int length),
       { Module.host.runEnded(code, UTF8ToString(output, length)); });
-EM_ASYNC_JS(void, web_wait_forever, (), { await new Promise(() => {}); });
+EM_ASYNC_JS(void, web_wait_forever, (), { await Module.host.waitForever(); });

@@ -1,8 +1,8 @@
 // Every call the program makes of the page, with its types: the one seam
 // between the C++ and page/run.js, whose `host` object answers each call by
-// the same name (web_show_row is host.showRow). page_host_web.cc holds the thin
-// JavaScript of each, which only moves values in and out of the program's
-// memory. A call marked "waits" awaits the browser: the run is suspended
+// the same name (web_show_row is host.showRow), as the build checks
+// (host_calls.mjs). page_host_web.cc holds the thin JavaScript of each,
+// which only moves values in and out of the program's memory. A call marked "waits" awaits the browser: the run is suspended
 // meanwhile (ASYNCIFY) and the page goes on.
 #pragma once
 

@@ -20,7 +20,8 @@
 //   N with "breakKey"; "holdForKey": {"call", "nth", "key"}, a real key then
 //   pressed while that call waits; "slowStatementsMs": each statement made
 //   that slow, and "pressAfterStatement": {"n", "key"}, a real key pressed
-//   once the page has drawn statement n.
+//   while the page's first turn of the event loop after statement n waits
+//   for it; "notABreak": the key at "breakAtStatement" is none.
 //   "again": N presses "Run again" N times after the run, each run on the
 //   same directory; "permission": "prompt", the folder's permission to
 //   write not given until the page asks (and "revokeBeforeAgain", taken back
@@ -77,7 +78,16 @@ import {WebKitBrowser} from './webkit_page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kTestPage = readFileSync(path.join(here, 'test_page.js'), 'utf8');
+// The page's screen module, for "draw": the page's own scripts are one
+// bundle that keeps its names to itself, so the driver gives the page a copy
+// of the screen's class, as a script (the module's `export` left out).
+const kScreenView = readFileSync(path.join(here, '../../../src/systems/web/page/screen_view.js'), 'utf8')
+    .replace(/^export /gm, '');
 const kRunTimeoutMs = 20000;
+// No call of the browser's protocol waits longer than this: one that would
+// (a browser starved of memory) fails the command, not the whole suite's
+// time.
+const kProtocolTimeoutMs = 60000;
 const kViewport = {width: 1000, height: 1000};
 
 const pageDir = process.argv[2];
@@ -97,13 +107,14 @@ async function launch() {
   if (engine === 'webkit') return WebKitBrowser.launch(env);
   if (engine === 'firefox') {
     return puppeteer.launch({browser: 'firefox', executablePath: process.env.QUORVA8_FIREFOX || '/usr/bin/firefox-esr',
-                             headless: true, env});
+                             headless: true, env, protocolTimeout: kProtocolTimeoutMs});
   }
   // As root Chromium starts only without its sandbox.
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   return puppeteer.launch({
     executablePath: process.env.QUORVA8_CHROMIUM || '/usr/bin/chromium',
     headless: true,
+    protocolTimeout: kProtocolTimeoutMs,
     args: [...args, '--no-first-run', '--disable-extensions', '--disable-background-networking'],
     env,
   });
@@ -137,24 +148,53 @@ function readMagazine(dir) {
   return entries;
 }
 
+// The magazine into the origin-private directory `name`. The origin's
+// storage is emptied first: whatever an earlier run left there (one that
+// failed before its files were read back, a sample) never adds up to a full
+// quota. A full one is said as that, with the browser's own figures, at
+// once: every run after it would fail the same way.
 async function fillStorage(page, name, entries) {
   exchange.clear();
   for (const entry of entries) if (entry.kind === 'file') exchange.set(entry.name, entry.data);
-  await page.evaluate(async (name, entries) => {
+  const full = await page.evaluate(async (name, entries) => {
     const root = await __suite.realRoot();
-    await root.removeEntry(name, {recursive: true}).catch(() => {});
-    const dir = await root.getDirectoryHandle(name, {create: true});
-    for (const entry of entries) {
-      if (entry.kind === 'directory') {
-        await dir.getDirectoryHandle(entry.name, {create: true});
-        continue;
+    const left = [];
+    for await (const key of root.keys()) left.push(key);
+    for (const key of left) await root.removeEntry(key, {recursive: true});
+    try {
+      const dir = await root.getDirectoryHandle(name, {create: true});
+      for (const entry of entries) {
+        if (entry.kind === 'directory') {
+          await dir.getDirectoryHandle(entry.name, {create: true});
+          continue;
+        }
+        const bytes = await (await fetch('/__suite/file/' + encodeURIComponent(entry.name))).arrayBuffer();
+        const writable = await (await dir.getFileHandle(entry.name, {create: true})).createWritable();
+        await writable.write(bytes);
+        await writable.close();
       }
-      const bytes = await (await fetch('/__suite/file/' + encodeURIComponent(entry.name))).arrayBuffer();
-      const writable = await (await dir.getFileHandle(entry.name, {create: true})).createWritable();
-      await writable.write(bytes);
-      await writable.close();
+      return null;
+    } catch (e) {
+      if (e.name !== 'QuotaExceededError') throw e;
+      const {usage, quota} = await navigator.storage.estimate();
+      await root.removeEntry(name, {recursive: true}).catch(() => {});
+      return `${usage} of ${quota} bytes used`;
     }
   }, name, entries.map(({name, kind}) => ({name, kind})));
+  if (full !== null) {
+    throw new Error(`the browser's storage for the suite's origin is full (QuotaExceededError, ${full}) ` +
+                    'copying the magazine in: the machine is short of memory or disk, not the page at fault');
+  }
+}
+
+// The run's directory gone, whatever became of the run; the page stays
+// open for the next.
+async function emptyStorage(name) {
+  if (shared === null || engine === 'webkit') return;
+  await shared.page.evaluate(async (name) => {
+    const root = await __suite.realRoot();
+    await root.removeEntry(name, {recursive: true}).catch(() => {});
+  }, name).catch(() => {});
 }
 
 // What the directory holds after the run, its files' bytes posted back.
@@ -169,7 +209,6 @@ async function readStorage(page, name) {
       if (handle.kind !== 'file') continue;
       await fetch('/__suite/file/' + encodeURIComponent(entry), {method: 'POST', body: await handle.getFile()});
     }
-    await root.removeEntry(name, {recursive: true});
     return found;
   }, name);
   for (const entry of found) if (entry.kind === 'file') entry.data = exchange.get(entry.name);
@@ -379,29 +418,45 @@ async function requestsOf(page, requests) {
 
 // One page for every run, in a browser context of the driver's own: each
 // run's options go in as the script for its next documents, and what the
-// page asks for and throws is seen from its navigation on.
+// page asks for and throws is seen from its navigation on. A page whose
+// renderer is gone (killed for memory) ends the command at once, said as
+// that, and the next command gets a new page: waiting on it would wait for
+// ever.
 let shared = null;
-let onReached = null;  // what the page's "__suiteReached(n)" does, for this run
 async function withPage(options, work) {
   if (shared === null) {
     const context = engine === 'webkit' ? null : await browser.createBrowserContext();
     const page = context === null ? await browser.newPage() : await context.newPage();
     await page.setViewport(kViewport);
-    shared = {context, page, script: null, requests: [], errors: []};
+    let crashed = null;
+    const gone = new Promise((resolve, reject) => {
+      crashed = reject;
+    });
+    gone.catch(() => {});
+    const state = {context, page, script: null, requests: [], errors: [], gone};
+    shared = state;
     if (engine !== 'webkit') {
-      await page.exposeFunction('__suiteReached', (n) => onReached && onReached(n));
-      page.on('request', (request) => shared.requests.push(request.url()));
-      page.on('pageerror', (error) => shared.errors.push(error.message));
+      page.on('request', (request) => state.requests.push(request.url()));
+      page.on('pageerror', (error) => state.errors.push(error.message));
+      page.on('error', (error) => {
+        if (shared === state) shared = null;
+        crashed(new Error('the page\'s renderer is gone (' + error.message + '): the machine is short of memory, ' +
+                          'or the browser failed; the next command gets a new page'));
+        if (state.context !== null) state.context.close().catch(() => {});
+      });
     }
   }
-  const {context, page} = shared;
+  const {context, page, gone} = shared;
   if (shared.script !== null) await page.removeScriptToEvaluateOnNewDocument(shared.script);
   shared.script = (await page.evaluateOnNewDocument(
       `globalThis.__suiteOptions = ${JSON.stringify(options)};\n${kTestPage}`)).identifier;
-  shared.requests.length = 0;
-  shared.errors.length = 0;
-  await work(page, context, shared.requests);
-  for (const error of shared.errors) out('fault the page threw: ' + error);
+  const {requests, errors} = shared;
+  requests.length = 0;
+  errors.length = 0;
+  const working = work(page, context, requests);
+  working.catch(() => {});  // after a crash, whatever it throws later is no one's
+  await Promise.race([working, gone]);
+  for (const error of errors) out('fault the page threw: ' + error);
 }
 
 // Ctrl-C or Ctrl-Break as the reader's keyboard makes it; `copy`: the key
@@ -431,23 +486,19 @@ async function run(command) {
     await page.goto(origin + '/__suite/blank.html');
     await fillStorage(page, name, entries);
     requests.length = 0;
-    // The page says it has drawn the statement; the keys go in from here,
-    // as the browser's own input, while the run goes on.
-    let pressed = Promise.resolve();
-    onReached = (n) => {
-      if (command.pressAfterStatement && n === command.pressAfterStatement.n) {
-        pressed = pressBreak(page, command.pressAfterStatement.key, command.copyKeys);
-      }
-    };
     await page.goto(origin + '/index.html?opfs=' + encodeURIComponent(name));
-    if (command.copyKeys) await selectScreen(page);
-    if (command.holdForKey) {
-      await page.waitForFunction(() => __suite.holding, {timeout: kRunTimeoutMs});
-      await pressBreak(page, command.holdForKey.key, command.copyKeys);
+    // The page waits for the key (in a file call, or at its turn after a
+    // statement); it goes in as the browser's own input, the screen's text
+    // selected first where the key is also to copy.
+    const hold = command.holdForKey || command.pressAfterStatement;
+    if (hold) {
+      await page.waitForFunction(() => __suite.holding || __suite.exitCodeSets > 0, {timeout: kRunTimeoutMs});
+      if (await page.evaluate(() => __suite.holding)) {
+        if (command.copyKeys) await selectScreen(page);
+        await pressBreak(page, hold.key, command.copyKeys);
+      }
     }
     await waitForEnd(page);
-    await pressed;
-    onReached = null;
     for (let i = 1; i <= (command.again || 0); ++i) {
       if (command.revokeBeforeAgain) await page.evaluate(() => __suite.revoke());
       await page.click('#run-again');
@@ -457,7 +508,7 @@ async function run(command) {
     if (command.copyKeys) await page.evaluate(() => getSelection().removeAllRanges());
     report(await readScreen(page), await requestsOf(page, requests), 1 + (command.again || 0));
     writeBack(command.dir, entries, await readStorage(page, name));
-  });
+  }).finally(() => emptyStorage(name));
 }
 
 // The page's words have changed since `before` and are not those of a run
@@ -606,8 +657,9 @@ async function sample(command) {
 async function draw(command) {
   await withPage({}, async (page, context, requests) => {
     await page.goto(origin + '/index.html');
+    await page.evaluate(kScreenView + '\nglobalThis.__ScreenView = ScreenView;');
     await page.evaluate((command) => {
-      const view = new ScreenView(document.getElementById('screen'), document.getElementById('cursor'),
+      const view = new __ScreenView(document.getElementById('screen'), document.getElementById('cursor'),
                                   document.getElementById('flash'));
       const [cols, rows] = command.size;
       view.reset(cols, rows, 0x07);
@@ -737,7 +789,7 @@ async function axe(command) {
     await waitForEnd(page);
     await audit('after-a-run');
     await page.setBypassCSP(false);
-    await readStorage(page, name);
+    await emptyStorage(name);
   });
 }
 

@@ -60,6 +60,19 @@ std::vector<std::string> DomErrorsOf(Error error) {
 
 std::string KeyName(BreakKey key) { return key == BreakKey::kCtrlBreak ? "Pause" : "KeyC"; }
 
+// The key event's fields besides Ctrl, for the hooks to make it.
+std::string KeyEventJson(BreakKey key) {
+  switch (key) {
+    case BreakKey::kCtrlC: return R"({"key": "c", "code": "KeyC"})";
+    case BreakKey::kCtrlBreak: return R"({"key": "Pause", "code": "Pause"})";
+    case BreakKey::kCtrlAltC: return R"({"key": "c", "code": "KeyC", "altKey": true})";
+    case BreakKey::kAltGrC: return R"({"key": "ć", "code": "KeyC", "altKey": true})";
+  }
+  return "{}";
+}
+
+bool IsBreak(BreakKey key) { return key == BreakKey::kCtrlC || key == BreakKey::kCtrlBreak; }
+
 std::string CallJson(const BrowserCall& call) {
   return "\"call\": " + Json(call.name) + ", \"nth\": " + std::to_string(call.nth);
 }
@@ -80,8 +93,8 @@ std::string CommandOf(const PageRun& r) {
   if (fault) json += ", \"fault\": " + FaultJson(*fault);
   const std::string key = Json(KeyName(r.key));
   if (r.breakAtStatement > 0) {
-    json += ", \"breakAtStatement\": " + std::to_string(r.breakAtStatement);
-    if (r.key == BreakKey::kCtrlBreak) json += ", \"breakKey\": {\"key\": \"Pause\", \"code\": \"Pause\"}";
+    json += ", \"breakAtStatement\": " + std::to_string(r.breakAtStatement) + ", \"breakKey\": " + KeyEventJson(r.key);
+    if (!IsBreak(r.key)) json += ", \"notABreak\": true";
   }
   if (r.holdForKey) json += ", \"holdForKey\": {" + CallJson(*r.holdForKey) + ", \"key\": " + key + "}";
   if (r.slowStatementsMs > 0) json += ", \"slowStatementsMs\": " + std::to_string(r.slowStatementsMs);

@@ -55,7 +55,9 @@ std::string Describe(const PageFault& fault);
 // where the web cannot give it (CanFail).
 std::vector<PageFault> PageFaultsOf(const FileFault& fault);
 
-enum class BreakKey { kCtrlC, kCtrlBreak };
+// The break keys, and keys with Ctrl that are none: Ctrl-Alt-C, and AltGr+C
+// as Windows gives it (Ctrl and Alt held, the character the layout makes).
+enum class BreakKey { kCtrlC, kCtrlBreak, kCtrlAltC, kAltGrC };
 
 // A run of the page: the one request, and what only a page can be asked for.
 struct PageRun {
@@ -63,14 +65,15 @@ struct PageRun {
   // How the hooks make the request's fault; its first way when unset. Set
   // with no fault in the request for one the vocabulary has no words for.
   std::optional<PageFault> fault = {};
-  // A break key event at the end of write statement n, before the page
-  // takes in the next events.
+  // A key event with Ctrl (`key`) at the end of write statement n, before
+  // the page takes in the next events.
   int breakAtStatement = 0;
   BreakKey key = BreakKey::kCtrlC;  // for each break of the run
   // The browser call waits until the key is pressed for real.
   std::optional<BrowserCall> holdForKey = {};
-  // Each statement made this slow, and the key pressed for real once the
-  // page has drawn statement `pressAfterStatement`.
+  // Each statement made this slow, and the key pressed for real at the
+  // page's first turn of the event loop after statement
+  // `pressAfterStatement`, which waits for it.
   int slowStatementsMs = 0;
   int pressAfterStatement = 0;
   // "Run again" pressed this often after the run, on the same directory.

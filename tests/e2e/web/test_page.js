@@ -10,8 +10,11 @@
 //    A name in `refused` is one the browser will not let the page write.
 //  - The bell: the tones started and the flashes shown.
 //  - Ctrl-C at the end of statement N, as a key event, before the page
-//    gives the event loop back; statements made slow, for keys pressed for
-//    real while they run.
+//    gives the event loop back (or another key with Ctrl, "notABreak", that
+//    the page must leave alone); statements made slow, and the page's first
+//    turn of the event loop after statement N held until a key is pressed
+//    for real ("pressAfterStatement"), so that the key comes in between two
+//    statements however busy the machine is.
 //  - The folder's permission as a browser gives it for a folder dropped or
 //    picked to be read only ("permission": "prompt"): not granted until the
 //    page asks for it; `__suite.revoke()` takes it back again.
@@ -24,8 +27,9 @@
 //    a reader giving two entries a batch, each file's bytes fetched from the
 //    suite's exchange).
 //  - When #screen gets data-exit-code: the rows it shows then, whether either
-//    attribute was there before, and any writer not yet let go; whatever the
-//    page's own policy stops; every change of the page's words.
+//    attribute was there before, any writer not yet let go, and any row
+//    hidden from screen readers though it has text (or shown though blank);
+//    whatever the page's own policy stops; every change of the page's words.
 // `globalThis.__suiteOptions` holds the options; `globalThis.__suite` what
 // was seen.
 (() => {
@@ -250,6 +254,27 @@
     };
   }
 
+  // The page's turn of the event loop after statement pressAfterStatement
+  // (its scheduler's yield, or the message it posts itself where there is
+  // none) waits for the key: the key is taken in between two statements,
+  // never later because the machine was slow to press it.
+  const pressAt = options.pressAfterStatement ? options.pressAfterStatement.n : 0;
+  let holdAtTurn = false;
+  let heldAtTurn = false;
+  const atTurn = (real) => function turn(...args) {
+    if (!holdAtTurn) return real.apply(this, args);
+    holdAtTurn = false;
+    heldAtTurn = true;
+    return holdForKey().then(() => real.apply(this, args));
+  };
+  if (pressAt > 0) {
+    if (typeof scheduler === 'object' && typeof scheduler.yield === 'function') {
+      scheduler.yield = atTurn(scheduler.yield.bind(scheduler));
+    } else {
+      MessagePort.prototype.postMessage = atTurn(MessagePort.prototype.postMessage);
+    }
+  }
+
   const realStart = AudioScheduledSourceNode.prototype.start;
   AudioScheduledSourceNode.prototype.start = function start(...args) {
     if (this instanceof OscillatorNode) ++seen.tones;
@@ -264,15 +289,18 @@
     // A slower machine: each statement takes this long before the page
     // gives the event loop back.
     for (const until = performance.now() + (options.slowStatementsMs || 0); performance.now() < until;) {}
-    // The driver hears of it at once, whatever the page does next.
-    if (options.pressAfterStatement && typeof __suiteReached === 'function') __suiteReached(e.detail);
+    if (pressAt === e.detail) holdAtTurn = true;
     if (options.breakAtStatement !== e.detail) return;
     const key = options.breakKey || {key: 'c', code: 'KeyC'};
     const target = document.activeElement || document.body;
     const left = target.dispatchEvent(new KeyboardEvent('keydown', {...key, ctrlKey: true, bubbles: true, cancelable: true}));
     target.dispatchEvent(new KeyboardEvent('keyup', {...key, ctrlKey: true, bubbles: true, cancelable: true}));
-    // Left to the browser, Ctrl-C would also copy what is selected.
-    if (left) seen.faults.push('the page left the break key to the browser (no preventDefault)');
+    // Left to the browser, Ctrl-C would also copy what is selected; a key
+    // that is no break (AltGr+C types a character) is the browser's.
+    if (left && !options.notABreak) seen.faults.push('the page left the break key to the browser (no preventDefault)');
+    if (!left && options.notABreak) {
+      seen.faults.push('the page kept ' + JSON.stringify(key) + ' with Ctrl from the browser, though it is no break');
+    }
   }, true);
   addEventListener('copy', () => ++seen.copies, true);
 
@@ -298,6 +326,16 @@
         if (seen.openWriters > 0) {
           seen.faults.push('the page showed the run as ended while ' + seen.openWriters + ' writer(s) were still open');
         }
+        if (pressAt > 0 && !heldAtTurn) {
+          seen.faults.push('the run ended without a turn of the event loop after statement ' + pressAt);
+        }
+        // A screen reader reads the rows with text, and not the blank ones.
+        [...screen.children].forEach((row, i) => {
+          const hidden = row.closest('[aria-hidden="true"]') !== null;
+          const blank = /^ *$/.test(row.textContent);
+          if (hidden && !blank) seen.faults.push('row ' + (i + 1) + ' has text but is hidden from screen readers');
+          if (!hidden && blank) seen.faults.push('row ' + (i + 1) + ' is blank but not hidden from screen readers');
+        });
       }
     }).observe(screen, {attributes: true, attributeFilter: ['data-exit-code', 'data-report']});
     const status = document.getElementById('status');

@@ -213,7 +213,10 @@ TEST(Web, FolderWithoutAHandleIsPatchedAsCopies) {
 // Archives in the shapes readers meet, made with zip(1): the magazine's
 // files at the root or in a folder, in upper or lower case, stored or
 // deflated, beside a text, a folder of notes and perhaps a large entry, with
-// FIXING.DAT inside or chosen beside the .zip.
+// FIXING.DAT inside or chosen beside the .zip; one with a comment, written
+// to a pipe as zip does when it cannot seek back (a data descriptor after
+// each entry, which a patched entry must lose with its flag) and named as
+// on DOS, whose fixed one keeps that name's form.
 struct ArchiveShape {
   const char* name;
   const char* folder;    // the magazine's folder in it: "" or "NAME/"
@@ -221,6 +224,10 @@ struct ArchiveShape {
   const char* zipFlags;  // "-0" every entry stored; "-n .SUFFIX" those stored
   bool patchInside;      // FIXING.DAT in the .zip, not chosen beside it
   bool large;            // a 48 MiB entry, stored, after the magazine
+  const char* comment = "";  // the archive's (zip -z), "" for none
+  bool piped = false;        // zip writes to a pipe: a descriptor after each entry
+  const char* zipName = "Magazine.zip";
+  const char* fixedName = "Magazine (fixed).zip";  // what the page offers for it
 };
 
 const ArchiveShape kShapes[] = {
@@ -229,6 +236,8 @@ const ArchiveShape kShapes[] = {
     {"LowerCaseInAFolder", "issue8/", true, "-n .dat", true, false},
     {"PatchChosenBeside", "", false, "", false, false},
     {"BesideALargeEntry", "MAG/", false, "-n .BIN", true, true},
+    {"CommentedPipedAndInCapitals", "MAG8/", false, "", true, false, "Issue 8, as the archive site holds it", true,
+     "MAG8.ZIP", "MAG8 (fixed).ZIP"},
 };
 
 struct MadeArchive {
@@ -250,7 +259,7 @@ MadeArchive MakeArchive(const TempDir& dir, const ArchiveShape& shape, const Mag
   WriteFileBytes(src + "/EXTRAS/NOTES.TXT", std::string(5000, 'n'));
   WriteFileBytes(src + "/" + name(kInfo), m.info);
   WriteFileBytes(src + "/" + name(kProgram), m.program);
-  MadeArchive made{dir.Path("Magazine.zip"), {}, {name(kInfo), name(kProgram)}};
+  MadeArchive made{dir.Path(shape.zipName), {}, {name(kInfo), name(kProgram)}};
   std::string list = "README.TXT " + (folder.empty() ? "" : folder + " ") + "'" + name(kInfo) + "' '" + name(kProgram) + "'";
   if (shape.patchInside) {
     WriteFileBytes(src + "/" + name(kPatch), m.patch);
@@ -264,7 +273,14 @@ MadeArchive MakeArchive(const TempDir& dir, const ArchiveShape& shape, const Mag
     Shell("head -c 50331648 /dev/urandom > '" + src + "/VIDEO.BIN'");
     list += " VIDEO.BIN";
   }
-  Shell("cd '" + src + "' && zip -q " + shape.zipFlags + " '" + made.zip + "' " + list);
+  // One date for every file, of a time apart from its date in DOS's fields
+  // (they could be equal for two seconds of a day), so that a swap shows.
+  Shell("cd '" + src + "' && find . -exec touch -d '1994-06-12 13:45:20' {} +");
+  // zip -z reads the comment from its standard input.
+  WriteFileBytes(dir.Path("comment.txt"), std::string(shape.comment) + "\n");
+  const std::string zip = std::string("zip -q ") + (*shape.comment ? "-z " : "") + shape.zipFlags;
+  Shell("cd '" + src + "' && " + zip + (shape.piped ? " - " + list + " < ../comment.txt | cat > '" + made.zip + "'"
+                                                    : " '" + made.zip + "' " + list + " < ../comment.txt"));
   return made;
 }
 
@@ -295,6 +311,14 @@ TEST_P(WebArchive, FixedArchiveKeepsEveryOtherEntry) {
   Magazine before;
   const MadeArchive made = MakeArchive(dir, *c.shape, before);
   const std::string given = ReadFileBytes(made.zip);
+  // What the shape holds for the page to keep: its comment, its descriptors.
+  std::string error;
+  const ZipRecords records = ReadZipRecords(given, error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(records.comment, c.shape->comment);
+  for (const ZipEntry& e : records.entries) {
+    if (c.shape->piped && e.central.name.back() != '/') ASSERT_NE(e.afterData, 0u) << e.central.name << ": no descriptor";
+  }
   std::vector<std::string> chosen = {made.zip};
   chosen.insert(chosen.end(), made.beside.begin(), made.beside.end());
   TempDir downloads;
@@ -302,11 +326,12 @@ TEST_P(WebArchive, FixedArchiveKeepsEveryOtherEntry) {
   ASSERT_TRUE(Clean(run, Chromium().Origin()));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
-  EXPECT_NE(run.web.status.find("Save “Magazine (fixed).zip”"), std::string::npos) << run.web.status;
+  const std::string fixedName = c.shape->fixedName;
+  EXPECT_NE(run.web.status.find("Save “" + fixedName + "”"), std::string::npos) << run.web.status;
   const auto saved = Saved(run);
   ASSERT_EQ(saved.size(), 1u) << run.log;
-  ASSERT_EQ(saved.count("Magazine (fixed).zip"), 1u) << run.log;
-  EXPECT_EQ(CompareArchives(made.zip, saved.at("Magazine (fixed).zip"), made.targets,
+  ASSERT_EQ(saved.count(fixedName), 1u) << run.log;
+  EXPECT_EQ(CompareArchives(made.zip, saved.at(fixedName), made.targets,
                             {Patched(before.info, kInfo, before.patch), Patched(before.program, kProgram, before.patch)}),
             "");
   EXPECT_TRUE(ReadFileBytes(made.zip) == given);
@@ -402,6 +427,84 @@ TEST(WebArchive, NoArchiveWithoutAllDone) {
     EXPECT_NE(run.web.status.find(bad.words), std::string::npos) << run.web.status;
     EXPECT_TRUE(run.web.downloads.empty()) << run.log;
   }
+}
+
+// --- each choice on its own files ---------------------------------------------
+
+// A magazine of other bytes than Magazine()'s, to tell one choice's files
+// from another's.
+Magazine OtherMagazine() {
+  Magazine m;
+  m.info = RandomBytes(m.info.size(), 11);
+  m.program = RandomBytes(m.program.size(), 12);
+  m.patch = RandomBytes(m.patch.size(), 13);
+  return m;
+}
+
+const ArchiveShape& ShapeNamed(const std::string& name) {
+  return *std::find_if(std::begin(kShapes), std::end(kShapes), [&](const ArchiveShape& s) { return s.name == name; });
+}
+
+// Files chosen before a .zip are not kept for a later run: a run on three
+// files has used them, and a .zip chosen after some of them replaces them.
+// A .zip without FIXING.DAT chosen after a run on three files finds none;
+// after two files, a .zip, then FIXING.DAT alone, the last runs nothing.
+TEST(Web, FilesChosenBeforeAZipAreNotKeptForALaterRun) {
+  const Magazine first;
+  const Magazine zipped = OtherMagazine();
+  TempDir dir;
+  first.WriteTo(dir);
+  {
+    SCOPED_TRACE("three files, then a .zip without FIXING.DAT");
+    TempDir zipDir;
+    const MadeArchive made = MakeArchive(zipDir, ShapeNamed("PatchChosenBeside"), zipped);  // not chosen
+    TempDir downloads;
+    const RunResult run = Choose(Chromium(), {{dir.Path(kInfo), dir.Path(kProgram), dir.Path(kPatch)}, {made.zip}},
+                                 "input", downloads.path);
+    ASSERT_TRUE(Clean(run, Chromium().Origin()));
+    ASSERT_EQ(run.web.steps.size(), 2u) << run.log;
+    EXPECT_EQ(run.web.report, ReportLine(2, Place::kOpenPatch)) << "the .zip's run took an earlier run's FIXING.DAT";
+    EXPECT_TRUE(run.web.downloads.empty()) << run.log;
+  }
+  {
+    SCOPED_TRACE("two files, then a .zip, then FIXING.DAT");
+    TempDir zipDir;
+    const MadeArchive made = MakeArchive(zipDir, ShapeNamed("AtTheRootDeflated"), zipped);
+    TempDir downloads;
+    const RunResult run = Choose(Chromium(), {{dir.Path(kInfo), dir.Path(kProgram)}, {made.zip}, {dir.Path(kPatch)}},
+                                 "input", downloads.path);
+    ASSERT_TRUE(Clean(run, Chromium().Origin()));
+    ASSERT_EQ(run.web.steps.size(), 3u) << run.log;
+    EXPECT_NE(run.web.steps[2].find("Chosen so far: FIXING.DAT. DIR8.DAT and QUORVA8.EXE are missing"),
+              std::string::npos)
+        << "a run on the files chosen before the .zip: " << run.web.steps[2];
+    const auto saved = Saved(run);
+    ASSERT_EQ(saved.count("Magazine (fixed).zip"), 1u) << run.log;
+    EXPECT_EQ(CompareArchives(made.zip, saved.at("Magazine (fixed).zip"), made.targets,
+                              {Patched(zipped.info, kInfo, zipped.patch), Patched(zipped.program, kProgram, zipped.patch)}),
+              "");
+  }
+}
+
+// A DIR8.DAT shorter than the rows it is patched at (the gap before them
+// zeros): the patched copy offered is exactly as long as the run left it,
+// not as long as the page's buffer for it grew.
+TEST(Web, ACopyIsOfferedAtTheSizeTheRunLeft) {
+  TempDir dir;
+  Magazine before;
+  before.info.resize(kTable[0].position - 1000);
+  before.WriteTo(dir);
+  TempDir downloads;
+  const RunResult run = Choose(Chromium(), {{dir.Path(kInfo), dir.Path(kProgram), dir.Path(kPatch)}}, "input",
+                               downloads.path);
+  ASSERT_TRUE(Clean(run, Chromium().Origin()));
+  EXPECT_EQ(run.exitCode, 0);
+  const auto saved = Saved(run);
+  ASSERT_EQ(saved.count(kInfo), 1u) << run.log;
+  const std::string patched = Patched(before.info, kInfo, before.patch);
+  const std::string offered = ReadFileBytes(saved.at(kInfo));
+  EXPECT_EQ(offered.size(), patched.size()) << "DIR8.DAT offered at another size than the run left";
+  EXPECT_TRUE(offered == patched);
 }
 
 // "Try it on a sample": the page makes a magazine of the right sizes and

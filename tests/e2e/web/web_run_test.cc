@@ -205,6 +205,24 @@ TEST(Web, CtrlBreakAtAStatement) {
   }
 }
 
+// Ctrl with Alt and C is no break, nor AltGr+C, which Windows gives as Ctrl
+// and Alt with the character a layout makes there (Polish: ć): the run goes
+// on to its end, and the key is left to the browser.
+TEST(Web, CtrlAltCIsNoBreak) {
+  for (const BreakKey key : {BreakKey::kCtrlAltC, BreakKey::kAltGrC}) {
+    SCOPED_TRACE(key == BreakKey::kCtrlAltC ? "Ctrl-Alt-C" : "AltGr+C");
+    TempDir dir;
+    Magazine before;
+    before.WriteTo(dir);
+    const RunResult run = RunIn(dir, {.breakAtStatement = 10, .key = key});
+    ASSERT_TRUE(Clean(run, Chromium().Origin()));
+    EXPECT_EQ(run.exitCode, 0) << "taken as a break";
+    EXPECT_EQ(run.web.statements, kRunStatements);
+    EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
+    EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+  }
+}
+
 // The browser call of a normal run's file operation, by its place in it.
 BrowserCall CallOf(Operation op, const char* file, int nth, size_t which) {
   return BrowserCallsOf(*FindNormalCall(op, file, nth)).at(which);
@@ -239,9 +257,11 @@ TEST(Web, RealKeysDuringAFileCallBreakAtTheClosingLine) {
 }
 
 // A real Ctrl-C while the banner and the notice are drawn (each statement
-// made slow, as on a slow machine): the page takes it in between two
-// statements, not only once the file calls wait, and the run ends at the end
-// of the statement it came in, before any file is touched.
+// made slow, as on a slow machine, so that a turn of the event loop is due
+// at each): the page takes it in between two statements, not only once the
+// file calls wait, and the run ends at the end of the statement it came in,
+// before any file is touched. The key is pressed while the page's first turn
+// after statement 10 waits for it, however long the machine takes to press.
 TEST(Web, RealCtrlCBetweenStatementsEndsTheRunThere) {
   TempDir dir;
   Magazine before;
@@ -249,8 +269,7 @@ TEST(Web, RealCtrlCBetweenStatementsEndsTheRunThere) {
   const RunResult run = RunIn(dir, {.slowStatementsMs = 4, .pressAfterStatement = 10});
   ASSERT_TRUE(Clean(run, Chromium().Origin()));
   EXPECT_EQ(run.exitCode, 255);
-  EXPECT_GE(run.web.statements, 10);
-  EXPECT_LE(run.web.statements, kNoticeStatements) << "the key came in only when the file calls waited";
+  EXPECT_EQ(run.web.statements, 10) << "the break was not acted on at the end of the statement it came in";
   EXPECT_TRUE(ScreenMatches(BreakScreen(run.web.statements), run.screen, Colours::kPcRgb));
   EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "magazine_fixture.h"
 #include "shell.h"
@@ -14,6 +13,9 @@ constexpr uint32_t kLocal = 0x04034b50;
 constexpr uint32_t kEnd = 0x06054b50;
 constexpr size_t kEndSize = 22;
 constexpr size_t kCentralSize = 46;
+constexpr size_t kLocalSize = 30;
+constexpr uint16_t kZip64Field = 0x0001;
+constexpr uint16_t kDescriptorFlag = 1 << 3;
 
 uint32_t Get(const std::string& b, size_t at, int bytes) {
   uint32_t v = 0;
@@ -21,10 +23,27 @@ uint32_t Get(const std::string& b, size_t at, int bytes) {
   return v;
 }
 
+// An extra field without its 64-bit sizes' record.
+std::string WithoutZip64(const std::string& extra) {
+  std::string kept;
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const size_t size = Get(extra, at + 2, 2);
+    if (Get(extra, at, 2) != kZip64Field) kept += extra.substr(at, 4 + size);
+    at += 4 + size;
+  }
+  return kept;
+}
+
+std::string Hex(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%x", v);
+  return s;
+}
+
 }  // namespace
 
-std::vector<ZipEntry> ReadZipEntries(const std::string& b, std::string& error) {
-  std::vector<ZipEntry> entries;
+ZipRecords ReadZipRecords(const std::string& b, std::string& error) {
+  ZipRecords zip;
   error.clear();
   size_t end = std::string::npos;
   for (size_t at = b.size() >= kEndSize ? b.size() - kEndSize + 1 : 0; at-- > 0;) {
@@ -35,82 +54,151 @@ std::vector<ZipEntry> ReadZipEntries(const std::string& b, std::string& error) {
   }
   if (end == std::string::npos) {
     error = "no end record";
-    return entries;
+    return zip;
   }
   const uint32_t count = Get(b, end + 10, 2);
   const uint32_t start = Get(b, end + 16, 4);
+  const uint32_t commentLength = Get(b, end + 20, 2);
+  zip.comment = b.substr(end + kEndSize, commentLength);
+  zip.trailing = b.size() - std::min(b.size(), end + kEndSize + commentLength);
   std::vector<uint32_t> offsets;
   size_t at = start;
   for (uint32_t i = 0; i < count; ++i) {
     if (at + kCentralSize > b.size() || Get(b, at, 4) != kCentral) {
       error = "a damaged directory";
-      return entries;
+      return zip;
     }
     ZipEntry e;
-    e.flags = Get(b, at + 8, 2);
-    e.method = Get(b, at + 10, 2);
-    e.time = Get(b, at + 12, 2);
-    e.date = Get(b, at + 14, 2);
-    e.crc = Get(b, at + 16, 4);
-    e.compressedSize = Get(b, at + 20, 4);
-    e.size = Get(b, at + 24, 4);
+    e.versionMade = Get(b, at + 4, 2);
+    e.central.versionNeeded = Get(b, at + 6, 2);
+    e.central.flags = Get(b, at + 8, 2);
+    e.central.method = Get(b, at + 10, 2);
+    e.central.time = Get(b, at + 12, 2);
+    e.central.date = Get(b, at + 14, 2);
+    e.central.crc = Get(b, at + 16, 4);
+    e.central.compressedSize = Get(b, at + 20, 4);
+    e.central.size = Get(b, at + 24, 4);
     const uint32_t nameLength = Get(b, at + 28, 2);
     const uint32_t extraLength = Get(b, at + 30, 2);
-    const uint32_t commentLength = Get(b, at + 32, 2);
+    const uint32_t entryCommentLength = Get(b, at + 32, 2);
+    e.internal = Get(b, at + 36, 2);
     e.external = Get(b, at + 38, 4);
     offsets.push_back(Get(b, at + 42, 4));
-    e.name = b.substr(at + kCentralSize, nameLength);
-    e.comment = b.substr(at + kCentralSize + nameLength + extraLength, commentLength);
-    entries.push_back(e);
-    at += kCentralSize + nameLength + extraLength + commentLength;
+    e.central.name = b.substr(at + kCentralSize, nameLength);
+    e.central.extra = WithoutZip64(b.substr(at + kCentralSize + nameLength, extraLength));
+    e.comment = b.substr(at + kCentralSize + nameLength + extraLength, entryCommentLength);
+    zip.entries.push_back(e);
+    at += kCentralSize + nameLength + extraLength + entryCommentLength;
   }
   std::vector<uint32_t> starts = offsets;
   starts.push_back(start);
   std::sort(starts.begin(), starts.end());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (offsets[i] + 4 > b.size() || Get(b, offsets[i], 4) != kLocal) {
-      error = "no local header for " + entries[i].name;
-      return entries;
+  for (size_t i = 0; i < zip.entries.size(); ++i) {
+    ZipEntry& e = zip.entries[i];
+    const size_t o = offsets[i];
+    if (o + kLocalSize > b.size() || Get(b, o, 4) != kLocal) {
+      error = "no local header for " + e.central.name;
+      return zip;
     }
+    e.local.versionNeeded = Get(b, o + 4, 2);
+    e.local.flags = Get(b, o + 6, 2);
+    e.local.method = Get(b, o + 8, 2);
+    e.local.time = Get(b, o + 10, 2);
+    e.local.date = Get(b, o + 12, 2);
+    e.local.crc = Get(b, o + 14, 4);
+    e.local.compressedSize = Get(b, o + 18, 4);
+    e.local.size = Get(b, o + 22, 4);
+    const uint32_t nameLength = Get(b, o + 26, 2);
+    const uint32_t extraLength = Get(b, o + 28, 2);
+    e.local.name = b.substr(o + kLocalSize, nameLength);
+    e.local.extra = WithoutZip64(b.substr(o + kLocalSize + nameLength, extraLength));
     const uint32_t next = *std::upper_bound(starts.begin(), starts.end(), offsets[i]);
-    entries[i].record = b.substr(offsets[i], next - offsets[i]);
+    const size_t dataEnd = o + kLocalSize + nameLength + extraLength + e.central.compressedSize;
+    if (dataEnd > next) {
+      error = e.central.name + ": its data runs past its record";
+      return zip;
+    }
+    e.record = b.substr(o, next - o);
+    e.afterData = next - dataEnd;
   }
-  return entries;
+  return zip;
+}
+
+std::string EntryFaults(const ZipEntry& given, const ZipEntry& fixed, bool patched) {
+  const std::string& name = given.central.name;
+  std::string faults;
+  const auto field = [&](const char* what, uint32_t was, uint32_t is) {
+    if (was != is) faults += name + ": " + what + " is " + Hex(is) + ", not " + Hex(was) + "\n";
+  };
+  const auto bytes = [&](const char* what, const std::string& was, const std::string& is) {
+    if (was != is) faults += name + ": " + what + " changed (" + std::to_string(is.size()) + " bytes, not " +
+                             std::to_string(was.size()) + ")\n";
+  };
+  bytes("the central name", given.central.name, fixed.central.name);
+  field("\"version made by\"", given.versionMade, fixed.versionMade);
+  field("the central \"version needed\"", given.central.versionNeeded, fixed.central.versionNeeded);
+  field("the central method", given.central.method, fixed.central.method);
+  field("the central time", given.central.time, fixed.central.time);
+  field("the central date", given.central.date, fixed.central.date);
+  field("the internal attributes", given.internal, fixed.internal);
+  field("the external attributes", given.external, fixed.external);
+  bytes("the central extra field", given.central.extra, fixed.central.extra);
+  bytes("the entry's comment", given.comment, fixed.comment);
+  if (!patched) {
+    field("the central flags field", given.central.flags, fixed.central.flags);
+    field("the central CRC", given.central.crc, fixed.central.crc);
+    field("the central compressed size", given.central.compressedSize, fixed.central.compressedSize);
+    field("the central size", given.central.size, fixed.central.size);
+    if (given.record != fixed.record) faults += name + ": its record is not the one given, byte for byte\n";
+    return faults;
+  }
+  field("the central flags field", given.central.flags & ~kDescriptorFlag, fixed.central.flags);
+  field("the local flags field", given.local.flags & ~kDescriptorFlag, fixed.local.flags);
+  field("the local \"version needed\"", given.local.versionNeeded, fixed.local.versionNeeded);
+  field("the local method", given.local.method, fixed.local.method);
+  field("the local time", given.local.time, fixed.local.time);
+  field("the local date", given.local.date, fixed.local.date);
+  bytes("the local name", given.local.name, fixed.local.name);
+  bytes("the local extra field", given.local.extra, fixed.local.extra);
+  field("the local CRC, against the directory's,", fixed.central.crc, fixed.local.crc);
+  field("the local compressed size, against the directory's,", fixed.central.compressedSize, fixed.local.compressedSize);
+  field("the local size, against the directory's,", fixed.central.size, fixed.local.size);
+  if (fixed.afterData != 0) {
+    faults += name + ": " + std::to_string(fixed.afterData) + " bytes after its data, which its flags do not announce\n";
+  }
+  return faults;
 }
 
 std::string CompareArchives(const std::string& givenPath, const std::string& fixedPath,
                             const std::vector<std::string>& patched, const std::vector<std::string>& contents) {
   std::string error;
-  const std::vector<ZipEntry> given = ReadZipEntries(ReadFileBytes(givenPath), error);
+  const ZipRecords given = ReadZipRecords(ReadFileBytes(givenPath), error);
   if (!error.empty()) return "the given archive: " + error;
-  const std::vector<ZipEntry> fixed = ReadZipEntries(ReadFileBytes(fixedPath), error);
+  const ZipRecords fixed = ReadZipRecords(ReadFileBytes(fixedPath), error);
   if (!error.empty()) return "the fixed archive: " + error;
-  if (given.size() != fixed.size()) {
-    return "the fixed archive holds " + std::to_string(fixed.size()) + " entries, not " + std::to_string(given.size());
-  }
   std::string faults;
-  for (size_t i = 0; i < given.size(); ++i) {
-    const ZipEntry& g = given[i];
-    const ZipEntry& f = fixed[i];
-    if (g.name != f.name) {
-      faults += "entry " + std::to_string(i + 1) + " is " + f.name + ", not " + g.name + "\n";
+  if (fixed.comment != given.comment) faults += "the archive's comment is \"" + fixed.comment + "\", not \"" + given.comment + "\"\n";
+  if (fixed.trailing != 0) faults += std::to_string(fixed.trailing) + " bytes after the end record\n";
+  if (given.entries.size() != fixed.entries.size()) {
+    return faults + "the fixed archive holds " + std::to_string(fixed.entries.size()) + " entries, not " +
+           std::to_string(given.entries.size());
+  }
+  for (size_t i = 0; i < given.entries.size(); ++i) {
+    const ZipEntry& g = given.entries[i];
+    const ZipEntry& f = fixed.entries[i];
+    if (g.central.name != f.central.name) {
+      faults += "entry " + std::to_string(i + 1) + " is " + f.central.name + ", not " + g.central.name + "\n";
       continue;
     }
-    if (g.time != f.time || g.date != f.date || g.method != f.method || g.external != f.external ||
-        g.comment != f.comment) {
-      faults += g.name + ": its date, method, attributes or comment changed\n";
-    }
-    const auto at = std::find(patched.begin(), patched.end(), g.name);
-    if (at == patched.end()) {
-      if (g.record != f.record) faults += g.name + ": its record is not the one given, byte for byte\n";
-      continue;
-    }
+    const auto at = std::find(patched.begin(), patched.end(), g.central.name);
+    faults += EntryFaults(g, f, at != patched.end());
+    if (at == patched.end()) continue;
     const TempDir out;
     const std::string inflated = out.Path("entry");
-    if (Shell("unzip -p '" + fixedPath + "' '" + g.name + "' > '" + inflated + "'") != 0) {
-      faults += g.name + ": unzip cannot read it\n";
+    if (Shell("unzip -p '" + fixedPath + "' '" + g.central.name + "' > '" + inflated + "'") != 0) {
+      faults += g.central.name + ": unzip cannot read it\n";
     } else if (ReadFileBytes(inflated) != contents[at - patched.begin()]) {
-      faults += g.name + ": not the patched bytes\n";
+      faults += g.central.name + ": not the patched bytes\n";
     }
   }
   if (Shell("unzip -tq '" + fixedPath + "' > /dev/null") != 0) faults += "unzip -t finds the fixed archive damaged\n";

@@ -1,10 +1,9 @@
-'use strict';
 // What the page offers to save after a run that ended with "All Done !":
 // the two patched copies of the reader's files, or the fixed .zip. Each is a
 // link to a Blob the page made; nothing leaves the page unless the reader
 // saves it.
 
-class Downloads {
+export class Downloads {
   constructor(list) {
     this.list = list;  // the <ul>
   }
@@ -47,9 +46,4 @@ class Downloads {
     const blob = await archive.withReplaced(replaced);
     this.offer([{name, blob, what: 'the magazine, fixed'}]);
   }
-}
-
-// "NAME (fixed).zip" for "NAME.zip".
-function fixedArchiveName(name) {
-  return name.replace(/(\.zip)?$/i, '') + ' (fixed).zip';
 }

@@ -1,4 +1,3 @@
-'use strict';
 // One run of the fixer in the page: a fresh instance of the program (its
 // data all zero, as a program's is when it starts) on one directory, with the
 // host object that answers every call the program makes of the page
@@ -9,6 +8,11 @@
 // write statement has been drawn, before the page takes in keys; once the
 // run has ended and the page has said what it did (markEnded), it carries
 // data-exit-code and, after a report, data-report.
+//
+// The program itself comes from quorva8-fix.js, a script of its own beside
+// this one: kQuorva8FixProgram (its WebAssembly, compiling) and Quorva8Fix
+// (emscripten's factory), globals of that script.
+import {RunFiles} from './run_files.js';
 
 // The event loop given back, key events let in, and the run going on next:
 // the scheduler's yield where the browser has one, which comes back before
@@ -40,7 +44,7 @@ function isBreakKey(e) {
           e.code === 'Pause' || e.key === 'Pause');
 }
 
-class FixerRun {
+export class FixerRun {
   // `view`: the ScreenView; `screen`: #screen.
   constructor(view, screen) {
     this.view = view;
@@ -57,8 +61,8 @@ class FixerRun {
   }
 
   // Runs the program on `directory` (a directory handle, or one of
-  // magazine_files.js). Resolves to the outcome, {exitCode, report, files},
-  // `files` the MagazineFiles of the run (what it opened, wrote and where it
+  // memory_directory.js). Resolves to the outcome, {exitCode, report, files},
+  // `files` the RunFiles of the run (what it opened, wrote and where it
   // failed); or to {stopped: WHY} when the program's runtime stopped it
   // before its end (nothing of the fixer's own ends a run so).
   start(directory) {
@@ -66,7 +70,7 @@ class FixerRun {
     this.breakPending = false;
     this.screen.removeAttribute('data-exit-code');
     this.screen.removeAttribute('data-report');
-    const files = new MagazineFiles(directory);
+    const files = new RunFiles(directory);
     let statements = 0;
     let turn = performance.now();
     return new Promise((resolve) => {
@@ -83,7 +87,9 @@ class FixerRun {
             .catch(stopped);
         return {};
       };
-      // Every call of page_host_web.h, by its name there without "web_".
+      // Every call of page_host_web.h, by its name there without "web_", in
+      // camel case; the build checks that these are exactly those
+      // (host_calls.mjs).
       const host = {
         consoleStart: (cols, rows, attr) => this.view.reset(cols, rows, attr),
         showRow: (row, glyphs, attrs) => this.view.showRow(row, glyphs, attrs),
@@ -109,8 +115,8 @@ class FixerRun {
         write: (file, bytes) => files.write(file, bytes),
         size: (file) => files.size(file),
         close: (file) => files.close(file),
-        list: () => files.list(),
-        listed: (index) => files.listed(index),
+        listDirectory: () => files.list(),
+        listedName: (index) => files.listed(index),
         errorName: () => files.lastError,
         dropWriters: () => files.abandon(),
         runEnded: (code, output) => {
@@ -119,6 +125,8 @@ class FixerRun {
           this.running = false;
           resolve({exitCode: code, report: line.startsWith('Runtime error ') ? line : '', files});
         },
+        // After the end nothing of the run goes on: a promise never settled.
+        waitForever: () => new Promise(() => {}),
       };
       Quorva8Fix({host, instantiateWasm, onAbort: stopped}).catch(stopped);
     });

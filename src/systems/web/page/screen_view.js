@@ -1,4 +1,3 @@
-'use strict';
 // The PC's text screen in the page: #screen holds one element per row, in
 // order, whose text is exactly the row's characters (code page 437 shown as
 // Unicode, trailing blanks included), so that it can be read, selected and
@@ -8,7 +7,7 @@
 // rows of nothing. The cursor is the PC's: an underline in the colour of the
 // character under it, blinking.
 
-class ScreenView {
+export class ScreenView {
   constructor(screen, cursor, flash) {
     this.screen = screen;
     this.cursor = cursor;

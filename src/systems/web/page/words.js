@@ -1,10 +1,12 @@
-'use strict';
 // What a run did, in plain words: how it ended, which file a failure was
 // about, what the magazine's files are now, and what to do. The words for a
 // report come from kReportWords, made at build time from
 // docs/report-locations.tsv, the table the README's and the man page's come
 // from; the state of the files is said from what the run really did to them,
 // in that table's own words.
+import {kReportWords} from 'report-words';
+
+import {dosUpper, kInfoName, kMagazineNames, kProgramName} from './magazine_names.js';
 
 const kFileStates = {
   none: 'Both unchanged.',
@@ -19,7 +21,7 @@ function fileState(committed) {
   return names.has(kInfoName) ? 'info' : 'none';
 }
 
-function isAllDone(outcome) {
+export function isAllDone(outcome) {
   return outcome.report === '' && outcome.exitCode !== undefined && fileState(outcome.files.committed) === 'both';
 }
 
@@ -117,7 +119,7 @@ function reportWords(outcome) {
 }
 
 // The whole of what the page says when a run has ended.
-function outcomeWords(ran, outcome) {
+export function outcomeWords(ran, outcome) {
   if (outcome.stopped !== undefined) {
     return 'The fixer stopped in this browser before its end (' + outcome.stopped + '). ' +
            'Nothing it had not finished writing was changed.';

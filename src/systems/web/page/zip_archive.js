@@ -1,18 +1,20 @@
-'use strict';
 // The magazine's .zip, as readers of an archive site hold it: its entries
 // read from the central directory, the folder inside that holds the
 // magazine's files found as DOS would find them, those files inflated (by
-// fflate, bundled into page.js) and checked against their CRC, and, after a
-// run that ended with "All Done !", the fixed archive: every entry in the
-// same order with the same names, dates and bytes, its records copied as they
-// are stored (never inflated: a video beside the magazine costs nothing),
-// the two patched files put in their place, compressed as they were. The
-// archive is a Blob (a File the reader chose): only its directory and the
-// magazine's entries are ever read into memory, and the fixed one is made of
-// slices of it. With fflate, this is archive.js, which the page loads once a
-// .zip is chosen.
+// fflate, which the build bundles with this module) and checked against
+// their CRC, and, after a run that ended with "All Done !", the fixed
+// archive: every entry in the same order with the same names, dates and
+// bytes, its records copied as they are stored (never inflated: a video
+// beside the magazine costs nothing), the two patched files put in their
+// place, compressed as they were. The archive is a Blob (a File the reader
+// chose): only its directory and the magazine's entries are ever read into
+// memory, and the fixed one is made of slices of it.
+import {deflateSync, inflateSync} from 'fflate';
 
-class ZipDamaged extends Error {}
+import {dosUpper, kMagazineNames, kPatchName, magazineFolderOf} from './magazine_names.js';
+import {MemoryDirectory} from './memory_directory.js';
+
+export class ZipDamaged extends Error {}
 
 const kZip = {
   local: 0x04034b50,
@@ -43,7 +45,7 @@ const kZip = {
 // An entry stored as a symbolic link (zip -y, bsdtar): its data is where the
 // link points, which unzip makes a link of again, and whoever made the
 // archive chose where that is.
-function isLink(entry) {
+export function isLink(entry) {
   return (entry.versionMade >> 8) === kZip.hostUnix && ((entry.external >>> 16) & kZip.modeType) === kZip.modeLink;
 }
 
@@ -58,7 +60,7 @@ const kCrcTable = (() => {
   return table;
 })();
 
-function crc32(bytes) {
+export function crc32(bytes) {
   let c = 0xffffffff;
   for (let i = 0; i < bytes.length; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
@@ -121,7 +123,7 @@ function extraRecords(bytes) {
   for (let at = 0; at + 4 <= bytes.length;) {
     const id = fields.u16(at);
     const size = fields.u16(at + 2);
-    if (at + 4 + size > bytes.length) break;  // a torn record: kept as it is below
+    if (at + 4 + size > bytes.length) break;  // a torn record, which no reader could read: dropped
     records.push({id, data: bytes.subarray(at + 4, at + 4 + size)});
     at += 4 + size;
   }
@@ -145,7 +147,7 @@ function entryName(bytes, flags) {
   return String.fromCharCode(...bytes);
 }
 
-class ZipArchive {
+export class ZipArchive {
   // `blob`: the archive; `name`: what the reader calls it.
   constructor(blob, name) {
     this.blob = blob;
@@ -181,6 +183,8 @@ class ZipArchive {
     let directorySize = t.u32(end + 12);
     let directoryStart = t.u32(end + 16);
     this.comment = tail.slice(end + kZip.endSize);
+    // The directory ends where the end record starts, or its 64-bit one.
+    let directoryEnd = tailStart + end;
     const locator = end - kZip.locator64Size;
     if (locator >= 0 && t.u32(locator) === kZip.locator64) {
       const at = new Fields(tail).u64(locator + 8);
@@ -189,8 +193,9 @@ class ZipArchive {
       count = record.u64(32);
       directorySize = record.u64(40);
       directoryStart = record.u64(48);
+      directoryEnd = at;
     }
-    if (directoryStart + directorySize > size) throw new ZipDamaged('its directory lies past its end: it is cut short');
+    if (directoryStart + directorySize > directoryEnd) throw new ZipDamaged('its directory lies past its end: it is cut short');
     const directory = new Fields(await bytesOf(this.blob, directoryStart, directoryStart + directorySize));
     let at = 0;
     for (let i = 0; i < count; ++i) {
@@ -299,7 +304,7 @@ class ZipArchive {
     let bytes = raw;
     if (entry.method === kZip.deflated) {
       try {
-        bytes = fflate.inflateSync(raw, {out: new Uint8Array(entry.size)});
+        bytes = inflateSync(raw, {out: new Uint8Array(entry.size)});
       } catch (e) {
         throw new ZipDamaged(entry.name + ' in it is damaged (' + e.message + ')');
       }
@@ -328,7 +333,7 @@ class ZipArchive {
         add(this.blob.slice(entry.offset, entry.end));
       } else {
         const {header, extra} = await this.localFields(entry);
-        const data = entry.method === kZip.deflated ? fflate.deflateSync(bytes, {level: 9}) : bytes;
+        const data = entry.method === kZip.deflated ? deflateSync(bytes, {level: 9}) : bytes;
         written = {...entry, crc: crc32(bytes), size: bytes.length, compressedSize: data.length,
                    flags: entry.flags & ~kZip.flagDescriptor};
         add(ZipArchive.localHeader(written, new Fields(header), extra));
@@ -446,7 +451,7 @@ class ZipArchive {
 // of the magazine's folder on the reader's disk. Resolves to {directory,
 // folder, entries: name -> entry, links: the names stored as links}; throws
 // ZipDamaged.
-async function magazineInArchive(archive, patchFile) {
+export async function magazineInArchive(archive, patchFile) {
   const {folder, files, folders} = archive.magazineFolder();
   const directory = new MemoryDirectory(archive.name);
   const entries = new Map();
@@ -466,4 +471,13 @@ async function magazineInArchive(archive, patchFile) {
     directory.add(patchFile.name, new Uint8Array(await patchFile.arrayBuffer()));
   }
   return {directory, folder, entries, links};
+}
+
+// The name the fixed archive is offered under: " (fixed)" before the given
+// name's own ".zip", in the case it is written in ("MAG8.ZIP" gives
+// "MAG8 (fixed).ZIP", as a DOS reader would name it); a name without one
+// (a .zip known by its first bytes) keeps all of itself and gains ".zip".
+export function fixedArchiveName(name) {
+  const named = /^(.*)(\.zip)$/i.exec(name);
+  return named ? named[1] + ' (fixed)' + named[2] : name + ' (fixed).zip';
 }
