@@ -34,10 +34,10 @@ std::string ReportOf(const std::string& lastLine) { return IsReportLine(lastLine
 
 TEST_P(SystemOutcome, ScreenFilesAndExitCode) {
   const auto& [system, row] = GetParam();
-  if (const char* why = row.NotHeldOn(system.system)) {
-    GTEST_SKIP() << "not on " << SystemName(system.system) << ": " << why;
+  if (const char* why = row.NotHeldOn(*system.rules)) {
+    GTEST_SKIP() << "not on " << system.rules->name << ": " << why;
   }
-  const Outcome c = row.On(system.system);
+  const Outcome c = row.On(*system.rules);
   const PreparedRun prepared(c, system.readOnly);
   ASSERT_EQ(prepared.readOnlyFault, "");
   RunRequest request = RequestIn(system, prepared.dir.path);
@@ -65,7 +65,7 @@ TEST_P(SystemOutcome, ScreenFilesAndExitCode) {
 // The reason a system gives for a behaviour it cannot show, as the skip.
 #define SKIP_WHERE_IT_CANNOT(system, behaviour)                                  \
   if (const char* why = (system).Cannot(behaviour)) {                            \
-    GTEST_SKIP() << "not on " << SystemName((system).system) << ": " << why;     \
+    GTEST_SKIP() << "not on " << (system).rules->name << ": " << why;            \
   }
 
 TEST_P(SystemRun, SecondRunLeavesTheSameBytes) {

@@ -16,6 +16,7 @@
 #include "outcomes.h"
 #include "run_result.h"
 #include "screen_compare.h"
+#include "system_rules.h"
 
 // The shared behaviours beside the outcomes, for a system to say which it
 // cannot show.
@@ -23,7 +24,7 @@ enum class Behaviour { kSecondRun, kCaughtStdout, kFullDisk, kWithoutConsole };
 
 struct SystemUnderTest {
   std::string name;
-  System system;  // whose rules: what it can hold, what a fault gives
+  const SystemRules* rules;  // its row: what it can hold, what a fault gives
   std::function<RunResult(const RunRequest&)> run;
   ReadOnlyBy readOnly = ReadOnlyBy::kUnprivilegedRun;
   // How its suite runs the fixer: standard output caught (DOSRUN's OUT.TXT),

@@ -136,7 +136,7 @@ RunEnd BreakAt(int statement) { return {.statements = statement, .broken = true}
 Fault Resolved(const Fault& row) {
   if (!row.file) return row;
   Fault c = row;
-  const FaultEnd end = ExpectedEnd(System::kDos, *row.file);
+  const FaultEnd end = ExpectedEnd(RulesNamed("Dos"), *row.file);
   c.args = DosRunnerFault(*row.file) + (row.args.empty() ? "" : " " + row.args);
   c.exitCode = end.exitCode;
   c.report = end.report.empty() ? kNoReport : end.report + kReportEnd;

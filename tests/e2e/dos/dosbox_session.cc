@@ -190,51 +190,26 @@ RunResult RunInDosBox(const DosRunOptions& o) {
 
 namespace {
 
-// The DOS functions a file operation makes: a size is a seek to the end
-// and back from where the file stands.
-std::vector<int> FunctionsOf(Operation op) {
-  switch (op) {
-    case Operation::kOpen: return {0x3D};
-    case Operation::kSeek: return {0x42};
-    case Operation::kSize: return {0x42, 0x42, 0x42};
-    case Operation::kRead: return {0x3F};
-    case Operation::kWrite: return {0x40};
-    case Operation::kFlush: return {0x68};
-    case Operation::kClose: return {0x3E};
-    case Operation::kList: return {};
-  }
-  return {};
-}
-
 // DOS's device error for a device fault: a write fault on a write, a flush
 // or the close of a written file, a read fault on a read, else a general
 // failure (150 + 10, 11, 12).
 const char* DeviceErrorOf(const FileFault& fault) {
-  const NormalCall* call = FindNormalCall(fault.op, fault.file, fault.nth);
-  const int code = call ? CodeOf(System::kDos, *call, Error::kDeviceFault) : 162;
+  const int code = CodeOf(DosRules(), fault.op, fault.file, Error::kDeviceFault);
   return code == 160 ? "A" : code == 161 ? "B" : "C";
 }
 
 }  // namespace
 
+const SystemRules& DosRules() { return RulesNamed("Dos"); }
+
 std::string DosRunnerFault(const FileFault& fault) {
-  // The fault's call among all calls of its function on a file, in a
-  // normal run's order.
-  std::map<int, int> count;
-  int function = 0, n = 0;
-  for (const NormalCall& call : NormalRunCalls()) {
-    const std::vector<int> functions = FunctionsOf(call.op);
-    for (size_t i = 0; i < functions.size(); ++i) {
-      const int at = ++count[functions[i]];
-      if (i == 0 && call.op == fault.op && std::string(call.file) == fault.file &&
-          call.nth == fault.nth) {
-        function = functions[i];
-        n = at;
-      }
-    }
-  }
-  char words[64];
-  std::snprintf(words, sizeof words, "F=%X N=%d ", function, n);
+  // The fault's call: the first DOS function its operation makes (the
+  // DOS row's), among all calls of that function on a file in a normal
+  // run's order.
+  const NormalCall* call = FindNormalCall(fault.op, fault.file, fault.nth);
+  const std::vector<SystemCall> calls = call ? SystemCallsOf(DosRules(), *call) : std::vector<SystemCall>{};
+  if (calls.empty()) return "";
+  const std::string words = "F=" + calls.front().name + " N=" + std::to_string(calls.front().nth) + " ";
   std::string kind;
   switch (fault.error) {
     case Error::kNotFound: kind = "K=F E=2"; break;
@@ -265,7 +240,7 @@ DosRunOptions DosOptionsFor(const RunRequest& request) {
 SystemUnderTest DosSystem() {
   SystemUnderTest system;
   system.name = "Dos";
-  system.system = System::kDos;
+  system.rules = &DosRules();
   system.run = [](const RunRequest& request) { return RunInDosBox(DosOptionsFor(request)); };
   // Root opens a file whatever its mode, DOSBox too: an immutable one it
   // cannot open for writing, which DOS sees as access denied (5).

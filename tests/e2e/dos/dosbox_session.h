@@ -38,6 +38,9 @@ const std::string& DosRunnerPath();
 // attribute bytes, Shows::kBytes; the rest in `dos`).
 RunResult RunInDosBox(const DosRunOptions& options);
 
+// The DOS row (system_rules.h).
+const SystemRules& DosRules();
+
 // DOSRUN's words that make the fault at its DOS call: F the function, N its
 // call among all of that function's calls on a file, K and E what it gets.
 std::string DosRunnerFault(const FileFault& fault);

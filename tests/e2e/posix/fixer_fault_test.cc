@@ -72,7 +72,7 @@ class FixerFault : public testing::TestWithParam<FaultRow> {};
 
 TEST_P(FixerFault, ReportsTheCodeAndKeepsWhatWasWritten) {
   const FaultRow& c = GetParam();
-  const FaultEnd want = ExpectedEnd(System::kPosix, c.fault);
+  const FaultEnd want = ExpectedEnd(RulesNamed("Posix"), c.fault);
   MagazineRun prepared;
   prepared.options.wrapper =
       StraceCommand({.paths = {c.fault.file}, .inject = {InjectionFor(c.fault, c.errnoName)}});

@@ -463,7 +463,7 @@ RunResult RunOnTerminal(const RunRequest& request, RunOptions base) {
 SystemUnderTest TerminalSystem(const std::string& name, const RunOptions& base) {
   SystemUnderTest system;
   system.name = name;
-  system.system = System::kPosix;
+  system.rules = &RulesNamed("Posix");
   system.run = [base](const RunRequest& request) { return RunOnTerminal(request, base); };
   system.check = [](const RunResult& run) -> std::string {
     std::string wrong;

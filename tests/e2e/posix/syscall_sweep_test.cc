@@ -108,7 +108,7 @@ TEST(Sweep, EveryFileOperationFailedInTurn) {
   for (const SweptCall& s : swept) {
     const Syscall& call = calls[s.index];
     SCOPED_TRACE(Describe(s, call));
-    const FaultEnd want = ExpectedEnd(System::kPosix, s.fault);
+    const FaultEnd want = ExpectedEnd(RulesNamed("Posix"), s.fault);
     TempDir dir;
     before.WriteTo(dir);
     RunOptions options;

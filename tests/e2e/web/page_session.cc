@@ -12,30 +12,10 @@ BrowserDriver& Chromium() {
   return driver;
 }
 
+const SystemRules& WebRules() { return RulesNamed("Web"); }
+
 std::vector<BrowserCall> BrowserCallsOf(const NormalCall& call) {
-  std::map<std::string, int> made;
-  std::set<std::string> writers;  // the targets whose writer is made
-  for (const NormalCall& c : NormalRunCalls()) {
-    if (!MakesCall(System::kWeb, c)) continue;
-    std::vector<std::string> names;
-    switch (c.op) {
-      case Operation::kOpen: names = {"getFileHandle", "queryPermission"}; break;
-      case Operation::kSize:
-      case Operation::kRead: names = {"getFile"}; break;
-      case Operation::kWrite:
-        if (writers.insert(c.file).second) names.push_back("createWritable");
-        names.push_back("write");
-        break;
-      case Operation::kClose: names = {"close"}; break;
-      case Operation::kSeek:
-      case Operation::kFlush:
-      case Operation::kList: break;
-    }
-    std::vector<BrowserCall> calls;
-    for (const std::string& name : names) calls.push_back({name, ++made[name]});
-    if (c.op == call.op && std::string(c.file) == call.file && c.nth == call.nth) return calls;
-  }
-  return {};
+  return SystemCallsOf(WebRules(), call);
 }
 
 std::string Describe(const PageFault& f) {
@@ -106,7 +86,7 @@ int StatementsBefore(const std::string& lastLine) {
 
 std::vector<PageFault> PageFaultsOf(const FileFault& fault) {
   const NormalCall* call = FindNormalCall(fault.op, fault.file, fault.nth);
-  if (call == nullptr || !CanFail(System::kWeb, *call, fault.error)) return {};
+  if (call == nullptr || !CanFail(WebRules(), *call, fault.error)) return {};
   const std::vector<BrowserCall> calls = BrowserCallsOf(*call);
   if (fault.error == Error::kMovesNothing) {
     // The only file read is FIXING.DAT, its n-th read the n-th row's block.
@@ -163,7 +143,7 @@ std::string PageEndFaults(const RunResult& run, const Outcome& c) {
 SystemUnderTest WebSystem() {
   SystemUnderTest system;
   system.name = "Web";
-  system.system = System::kWeb;
+  system.rules = &RulesNamed("Web");
   system.run = [](const RunRequest& request) { return RunPage(Chromium(), {.request = request}); };
   // A read-only file is one the browser will not let the page write: the
   // driver refuses the permission for a name without write bits, whoever

@@ -112,7 +112,7 @@ std::vector<WebFault> AllFaults() {
       const FileFault fault{call.op, call.file, call.nth, error};
       for (const PageFault& way : PageFaultsOf(fault)) {
         const std::string what = way.cut >= 0 ? "Nothing" : way.error;
-        all.push_back({FaultName(way, what.c_str()), way, fault, ExpectedEnd(System::kWeb, fault)});
+        all.push_back({FaultName(way, what.c_str()), way, fault, ExpectedEnd(WebRules(), fault)});
       }
     }
   }
@@ -130,7 +130,7 @@ std::vector<WebFault> AllFaults() {
     } else {
       const TableRow& row = kTable[call.nth - 1];
       cut.cut = row.source + row.length / 2;
-      end = ExpectedEnd(System::kWeb, {call.op, call.file, call.nth, Error::kMovesNothing});
+      end = ExpectedEnd(WebRules(), {call.op, call.file, call.nth, Error::kMovesNothing});
     }
     all.push_back({FaultName(cut, "Short"), cut, std::nullopt, end});
   }

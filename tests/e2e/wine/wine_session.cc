@@ -141,7 +141,7 @@ RunResult RunWine(const RunOptions& options) {
 SystemUnderTest WineSystem() {
   SystemUnderTest system;
   system.name = "Windows";
-  system.system = System::kWindows;
+  system.rules = &RulesNamed("Windows");
   system.run = [](const RunRequest& request) {
     RunOptions options;
     if (request.noConsole) {

@@ -75,11 +75,11 @@ void ProcessExit(uint8_t code) { throw ProcessEnded{code}; }
 
 // ---------------------------------------------------------------------------
 
-RunResult RunInProcess(System system, const RunRequest& request, const InProcessOptions& options,
+RunResult RunInProcess(const SystemRules& rules, const RunRequest& request, const InProcessOptions& options,
                        ScriptedFiles* files) {
   ScriptedFiles own;
   ScriptedFiles& fs = files ? *files : own;
-  fs.system = system;
+  fs.rules = &rules;
   // Without a directory the files given are the run's, as they stand.
   if (!request.dir.empty()) fs.LoadFrom(request.dir);
   if (request.fault) fs.faults.push_back(*request.fault);
@@ -118,11 +118,11 @@ std::string AnswerInProcess(const std::vector<std::string>& words, int* request)
   return Output;
 }
 
-SystemUnderTest InProcessSystem(System system) {
+SystemUnderTest InProcessSystem(const SystemRules& rules) {
   SystemUnderTest s;
-  s.name = std::string("InMemory") + SystemName(system);
-  s.system = system;
-  s.run = [system](const RunRequest& request) { return RunInProcess(system, request); };
+  s.name = "InMemory" + rules.name;
+  s.rules = &rules;
+  s.run = [&rules](const RunRequest& request) { return RunInProcess(rules, request); };
   s.catchesStdout = true;  // the report is caught, never drawn
   return s;
 }
