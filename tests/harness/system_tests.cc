@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "expected_screen.h"
 #include "magazine_fixture.h"
 #include "run_texts.h"
@@ -156,6 +158,89 @@ TEST_P(SystemWithoutConsole, WritesPlainLinesToStderr) {
   EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
 }
 
+// --- a fault at every call of a normal run ----------------------------------
+
+FaultLeaves LeftBy(const FaultEnd& end, ReportTo to) {
+  FaultLeaves left;
+  left.screen = end.afterAllDone
+                    ? RunScreen({.statements = kClosingStatement,
+                                 .report = to == ReportTo::kScreen ? end.report : ""})
+                    : EndScreen(end.lastLine, to);
+  left.rows = end.rows;
+  Outcome& o = left.outcome;
+  o.exitCode = end.exitCode;
+  o.lastLine = end.lastLine;
+  o.bells = end.bells;
+  o.files = end.rows == 0 ? Files::kUnchanged : end.rows < 4 ? Files::kInfoPatched : Files::kBothPatched;
+  return left;
+}
+
+void PrintTo(const SystemFaultCase& c, std::ostream* os) {
+  *os << c.system.name << ": " << Describe(c.fault) << (c.wayName.empty() ? "" : " (" + c.wayName + ")");
+}
+
+std::vector<SystemFaultCase> SystemFaults(const SystemUnderTest& system) {
+  std::vector<SystemFaultCase> all;
+  for (const FileFault& fault : OracleFaults(*system.rules)) {
+    const FaultWays ways = system.faultWays(fault);
+    if (!ways.cannot.empty()) {
+      all.push_back({system, fault, 0, "", ways.cannot});
+      continue;
+    }
+    for (size_t i = 0; i < ways.ways.size(); ++i) {
+      all.push_back({system, fault, static_cast<int>(i), ways.ways[i]});
+    }
+  }
+  return all;
+}
+
+std::vector<SystemFaultCase> SystemFaults(const std::vector<SystemUnderTest>& systems) {
+  std::vector<SystemFaultCase> all;
+  for (const SystemUnderTest& system : systems) {
+    for (SystemFaultCase& c : SystemFaults(system)) all.push_back(std::move(c));
+  }
+  return all;
+}
+
+std::string SystemFaultName(const testing::TestParamInfo<SystemFaultCase>& info) {
+  const FileFault& f = info.param.fault;
+  std::string file = f.file;
+  file.erase(std::remove(file.begin(), file.end(), '.'), file.end());
+  return info.param.system.name + "_" + OperationName(f.op) + std::to_string(f.nth) + file + "_" +
+         ErrorName(f.error) + (info.param.wayName.empty() ? "" : "_" + info.param.wayName);
+}
+
+TEST_P(SystemFault, EndsAsTheOracleSays) {
+  const SystemFaultCase& c = GetParam();
+  const SystemUnderTest& system = c.system;
+  if (!c.cannot.empty()) GTEST_SKIP() << "not on " << system.name << ": " << c.cannot;
+  const FaultEnd want = ExpectedEnd(*system.rules, c.fault);
+  const ReportTo to = system.catchesStdout ? ReportTo::kElsewhere : ReportTo::kScreen;
+  const FaultLeaves left = LeftBy(want, to);
+  TempDir dir;
+  const Magazine before;
+  before.WriteTo(dir);
+  RunRequest request = RequestIn(system, dir.path);
+  request.fault = c.fault;
+  request.faultWay = c.way;
+  const RunResult run = system.run(request);
+
+  ASSERT_FALSE(run.timedOut) << run.log;
+  EXPECT_NE(run.faultCame, std::optional<bool>(false)) << "the faulty call never came\n" << run.log;
+  EXPECT_EQ(run.exitCode, want.exitCode) << run.err << run.log;
+  if (system.countsBells) {
+    EXPECT_EQ(run.bells, want.bells);
+  }
+  EXPECT_TRUE(ScreenMatches(left.screen, run.screen, system.colours));
+  if (system.catchesStdout) {
+    EXPECT_EQ(run.out, OutputOf(want.report));
+  }
+  EXPECT_EQ(system.check(run), "");
+  EXPECT_EQ(system.checkEnd(run, left.outcome), "");
+  EXPECT_EQ(CheckRowsApplied(dir, before, left.rows), "");
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemFault);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemOutcome);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemRun);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemFullDisk);

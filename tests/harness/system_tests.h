@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_screen.h"
 #include "file_faults.h"
 #include "outcomes.h"
 #include "run_result.h"
@@ -21,6 +22,15 @@
 // The shared behaviours beside the outcomes, for a system to say which it
 // cannot show.
 enum class Behaviour { kSecondRun, kCaughtStdout, kFullDisk, kWithoutConsole };
+
+// How a system's adapter makes a fault of the vocabulary: its ways, each
+// named for its test ("" for a system's one way: the first call the
+// operation makes, with the error as the system gives it); or, where it
+// cannot make it at all, why not.
+struct FaultWays {
+  std::vector<std::string> ways = {""};
+  std::string cannot = "";
+};
 
 struct SystemUnderTest {
   std::string name;
@@ -43,6 +53,9 @@ struct SystemUnderTest {
   // The behaviours it cannot show, each with the reason, which its
   // instantiated tables give as their skip.
   std::map<Behaviour, std::string> cannot = {};
+  // How its adapter makes each fault of the oracle (RunRequest::faultWay
+  // chooses the way).
+  std::function<FaultWays(const FileFault&)> faultWays = [](const FileFault&) { return FaultWays{}; };
 
   // Why it cannot show `behaviour`, or nullptr.
   const char* Cannot(Behaviour behaviour) const {
@@ -62,6 +75,33 @@ class SystemRun : public testing::TestWithParam<SystemUnderTest> {};
 class SystemFullDisk : public testing::TestWithParam<SystemUnderTest> {};
 // No console at all: the screen's rows as plain lines on standard error.
 class SystemWithoutConsole : public testing::TestWithParam<SystemUnderTest> {};
+
+// Every fault of the oracle (file_faults.h) the system's row says it can
+// give, at each call of a normal run, in each of its adapter's ways.
+struct SystemFaultCase {
+  SystemUnderTest system;
+  FileFault fault;
+  int way = 0;
+  std::string wayName = "";
+  std::string cannot = "";  // why the adapter cannot make it: the test's skip
+};
+void PrintTo(const SystemFaultCase& c, std::ostream* os);
+class SystemFault : public testing::TestWithParam<SystemFaultCase> {};
+// The table's rows for each system: OracleFaults of its row, each way.
+std::vector<SystemFaultCase> SystemFaults(const std::vector<SystemUnderTest>& systems);
+std::vector<SystemFaultCase> SystemFaults(const SystemUnderTest& system);
+std::string SystemFaultName(const testing::TestParamInfo<SystemFaultCase>& info);
+
+// What a run that ends as `end` says must leave: the screen (the report on
+// it, or `to` elsewhere; after "All Done !" on the row below it), the rows
+// of the table applied in the files, and the end as an outcome, for a
+// system's checkEnd. The one reading of a fault's end, for every suite.
+struct FaultLeaves {
+  PcScreen screen;
+  size_t rows = 0;
+  Outcome outcome;
+};
+FaultLeaves LeftBy(const FaultEnd& end, ReportTo to);
 
 std::string SystemOutcomeName(
     const testing::TestParamInfo<std::tuple<SystemUnderTest, Outcome>>& info);

@@ -132,8 +132,9 @@ RunResult RunInDosBox(const DosRunOptions& o) {
   Copy(DosRunnerPath(), o.dir + "/" + kRunnerName);
   // On a floppy the magazine's drive is A:, the programs stay on C:.
   const std::string c = o.floppyImage.empty() ? "" : "C:\\";
+  const std::string keys = o.typeAhead > 0 ? " T=" + std::to_string(o.typeAhead) : "";
   WriteFileBytes(o.dir + "/" + kBatchName,
-                 "@echo off\r\n" + c + kRunnerName + " " + o.runnerArgs + " O=" + c + kDumpName +
+                 "@echo off\r\n" + c + kRunnerName + " " + o.runnerArgs + keys + " O=" + c + kDumpName +
                      " " + c + kFixerName + o.childTail +
                      (o.redirect ? std::string(" > ") + c + kOutName : "") + "\r\n");
   std::vector<std::string> args = {"dosbox", "-conf", home.Path("dosbox.conf"), "-noconsole",
@@ -181,6 +182,7 @@ RunResult RunInDosBox(const DosRunOptions& o) {
   result.out = ReadFileBytes(o.dir + "/" + kOutName);
   const std::string dump = ReadFileBytes(o.dir + "/" + kDumpName);
   result.dos.dumped = ParseDosDump(dump, result);
+  result.dos.keysTyped = o.typeAhead;
   if (!result.dos.dumped) result.log += "\ndump: " + dump.substr(0, 400);
   for (const char* name : {kFixerName, kRunnerName, kBatchName, kDumpName, kOutName}) {
     unlink((o.dir + "/" + name).c_str());
@@ -218,9 +220,9 @@ std::string DosRunnerFault(const FileFault& fault) {
     case Error::kWriteProtected: kind = "K=X E=0"; break;
     case Error::kNotReady: kind = "K=X E=2"; break;
     case Error::kDeviceFault: kind = std::string("K=X E=") + DeviceErrorOf(fault); break;
-    // DOS says a disk is full by a short write. A write that moves nothing
-    // cannot be made so: DOS takes a write of 0 bytes as "end the file
-    // here"; the DOS suite's short writes (S=1 and up) stand for it.
+    // DOS says a disk is full by a short write: one that moves nothing,
+    // which DOSRUN gives without calling DOS (DOS takes a write of 0 bytes
+    // as "end the file here").
     case Error::kDiskFull:
     case Error::kMovesNothing: kind = "K=S S=0"; break;
     case Error::kInterrupted: return "";
@@ -233,7 +235,10 @@ DosRunOptions DosOptionsFor(const RunRequest& request) {
   options.dir = request.dir;
   for (const std::string& word : request.args) options.childTail += " " + word;
   options.redirect = request.catchStdout;
-  if (request.fault) options.runnerArgs = DosRunnerFault(*request.fault);
+  if (request.fault) {
+    options.runnerArgs = DosRunnerFault(*request.fault);
+    options.typeAhead = 3;
+  }
   return options;
 }
 
@@ -241,15 +246,41 @@ SystemUnderTest DosSystem() {
   SystemUnderTest system;
   system.name = "Dos";
   system.rules = &DosRules();
-  system.run = [](const RunRequest& request) { return RunInDosBox(DosOptionsFor(request)); };
+  system.run = [](const RunRequest& request) {
+    RunResult run = RunInDosBox(DosOptionsFor(request));
+    if (request.fault) run.faultCame = run.dos.injected;
+    return run;
+  };
+  system.faultWays = [](const FileFault& fault) {
+    FaultWays ways;
+    if (fault.error == Error::kDiskFull && fault.op != Operation::kWrite) {
+      ways.cannot = "DOS says a disk is full only by a write that moves fewer bytes than asked; "
+                    "its commit (68h) and its close (3Eh) have no such answer, and DOSRUN makes "
+                    "a full disk as such a write";
+    }
+    return ways;
+  };
   // Root opens a file whatever its mode, DOSBox too: an immutable one it
   // cannot open for writing, which DOS sees as access denied (5).
   system.readOnly = ReadOnlyBy::kImmutable;
   system.catchesStdout = true;
   system.check = [](const RunResult& run) -> std::string {
     if (!run.dos.dumped) return "no dump from DOSRUN:\n" + run.log;
+    std::string wrong;
     const testing::AssertionResult vectors = VectorsPutBack(run);
-    return vectors ? "" : vectors.message();
+    if (!vectors) wrong += std::string(vectors.message()) + "\n";
+    if (run.dos.noCtrlCHandler) wrong += "the run has no int 23h handler of its own\n";
+    // Fail (3): the call fails and the run reports it.
+    if (run.dos.criticalAnswer >= 0 && run.dos.criticalAnswer != 3) {
+      wrong += "the critical-error handler answered " + std::to_string(run.dos.criticalAnswer) +
+               ", not fail\n";
+    }
+    // Only a break drops the keys typed ahead.
+    if (run.dos.keysLeft != run.dos.keysTyped) {
+      wrong += std::to_string(run.dos.keysLeft) + " of the " + std::to_string(run.dos.keysTyped) +
+               " keys typed ahead left\n";
+    }
+    return wrong;
   };
   return system;
 }

@@ -26,6 +26,7 @@ struct DosRunOptions {
   // current drive instead; `dir` then only holds the programs and the dump.
   std::string floppyImage;
   bool redirect = true;  // the child's standard output into OUT.TXT, else the screen
+  int typeAhead = 0;     // keys typed ahead before the child (DOSRUN's T)
   int timeoutSeconds = 30;
 };
 
@@ -46,11 +47,13 @@ const SystemRules& DosRules();
 std::string DosRunnerFault(const FileFault& fault);
 
 // A request as DOSRUN runs it: the words as the child's tail, standard
-// output into OUT.TXT when caught, the fault made by DOSRUN.
+// output into OUT.TXT when caught, the fault made by DOSRUN, with three
+// keys typed ahead that the run must leave.
 DosRunOptions DosOptionsFor(const RunRequest& request);
 
 // The shared tables' DOS: standard output always in OUT.TXT, as the DOS
-// suite runs it, and the vectors put back after every run.
+// suite runs it; after every run the vectors put back, the keys typed ahead
+// left, a critical error answered "fail"; a fault made at its DOS call.
 SystemUnderTest DosSystem();
 
 bool ParseDosDump(const std::string& text, RunResult& run);

@@ -452,12 +452,30 @@ RunResult RunOnTerminal(const RunRequest& request, RunOptions base) {
   if (request.catchStdout) options.stdoutTo = Stdout::kPipe;
   if (request.noConsole) options.terminal = Terminal::kNone;
   options.asNobody = options.asNobody || request.asNobody;
-  if (request.fault) {
-    const std::vector<std::string> strace =
-        StraceCommand({.paths = {request.fault->file}, .inject = {InjectionFor(*request.fault)}});
-    options.wrapper.insert(options.wrapper.begin(), strace.begin(), strace.end());
-  }
-  return RunProgram(options);
+  if (!request.fault) return RunProgram(options);
+  // strace's log says whether the injection was made: "(INJECTED)".
+  const TempDir logDir;
+  const std::string log = logDir.Path("strace.log");
+  const std::vector<std::string> ways = PosixFaultWays(*request.fault).ways;
+  const std::string& errnoName = ways.at(static_cast<size_t>(request.faultWay));
+  const std::vector<std::string> strace = StraceCommand(
+      {.paths = {request.fault->file},
+       .inject = {InjectionFor(*request.fault, errnoName.empty() ? nullptr : errnoName.c_str())},
+       .log = log});
+  options.wrapper.insert(options.wrapper.begin(), strace.begin(), strace.end());
+  RunResult run = RunProgram(options);
+  run.faultCame = ReadFileBytes(log).find("(INJECTED)") != std::string::npos;
+  // strace's own note on standard error, the program's: the path it traces.
+  const std::string note = "strace: Requested path \"" + std::string(request.fault->file) + "\"";
+  if (run.err.starts_with(note)) run.err.erase(0, run.err.find('\n') + 1);
+  return run;
+}
+
+FaultWays PosixFaultWays(const FileFault& fault) {
+  FaultWays ways;
+  // A file grown past what the system lets it be is a full disk as well.
+  if (fault.op == Operation::kWrite && fault.error == Error::kDiskFull) ways.ways.push_back("EFBIG");
+  return ways;
 }
 
 SystemUnderTest TerminalSystem(const std::string& name, const RunOptions& base) {
@@ -465,6 +483,7 @@ SystemUnderTest TerminalSystem(const std::string& name, const RunOptions& base) 
   system.name = name;
   system.rules = &RulesNamed("Posix");
   system.run = [base](const RunRequest& request) { return RunOnTerminal(request, base); };
+  system.faultWays = PosixFaultWays;
   system.check = [](const RunResult& run) -> std::string {
     std::string wrong;
     if (!run.err.empty()) wrong += "standard error: " + run.err + "\n";

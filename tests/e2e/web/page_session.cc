@@ -18,6 +18,10 @@ std::vector<BrowserCall> BrowserCallsOf(const NormalCall& call) {
   return SystemCallsOf(WebRules(), call);
 }
 
+std::string PageFaultName(const PageFault& f) {
+  return f.call.name + std::to_string(f.call.nth) + (f.cut >= 0 ? "Nothing" : f.error);
+}
+
 std::string Describe(const PageFault& f) {
   return f.call.name + " #" + std::to_string(f.call.nth) +
          (f.cut >= 0 ? " sees FIXING.DAT end at " + std::to_string(f.cut) : " fails: " + f.error);
@@ -55,7 +59,8 @@ std::string CommandOf(const PageRun& r) {
   std::optional<PageFault> fault = r.fault;
   if (!fault && r.request.fault) {
     const std::vector<PageFault> ways = PageFaultsOf(*r.request.fault);
-    if (!ways.empty()) fault = ways.front();
+    const size_t way = static_cast<size_t>(r.request.faultWay);
+    if (way < ways.size()) fault = ways[way];
   }
   if (fault) json += ", \"fault\": " + FaultJson(*fault);
   const std::string key = Json(KeyName(r.key));
@@ -155,6 +160,11 @@ SystemUnderTest WebSystem() {
     return clean ? "" : clean.message();
   };
   system.checkEnd = PageEndFaults;
+  system.faultWays = [](const FileFault& fault) {
+    FaultWays ways{.ways = {}};
+    for (const PageFault& way : PageFaultsOf(fault)) ways.ways.push_back(PageFaultName(way));
+    return ways;
+  };
   system.cannot = {
       {Behaviour::kCaughtStdout,
        "a page has no standard output to catch: the report is written on the screen, as DOS "

@@ -48,11 +48,14 @@ struct PageFault {
   int64_t cut = -1;
 };
 std::string Describe(const PageFault& fault);
+// The way's name in a test's: "getFile3NotReadableError", "getFile2Nothing".
+std::string PageFaultName(const PageFault& fault);
 
 // Every way the hooks make a fault of the vocabulary: at each browser call of
 // its operation, with each DOMException name the page takes for its error; a
 // read that moves nothing sees FIXING.DAT end where the read starts. None
-// where the web cannot give it (CanFail).
+// where the web cannot give it (CanFail). The web's ways in the shared table
+// of faults (SystemUnderTest::faultWays), RunRequest::faultWay choosing one.
 std::vector<PageFault> PageFaultsOf(const FileFault& fault);
 
 enum class BreakKey { kCtrlC, kCtrlBreak };

@@ -122,7 +122,27 @@ SystemUnderTest InProcessSystem(const SystemRules& rules) {
   SystemUnderTest s;
   s.name = "InMemory" + rules.name;
   s.rules = &rules;
-  s.run = [&rules](const RunRequest& request) { return RunInProcess(rules, request); };
+  s.run = [&rules](const RunRequest& request) {
+    ScriptedFiles files;
+    RunResult run = RunInProcess(rules, request, {}, &files);
+    // The fault was made: its call came.
+    if (const std::optional<FileFault>& fault = request.fault) {
+      int made = 0;
+      for (const MemoryCall& c : files.calls) made += c.op == fault->op && c.file == fault->file;
+      run.faultCame = made >= fault->nth;
+    }
+    return run;
+  };
+  s.faultWays = [](const FileFault& fault) {
+    FaultWays ways;
+    if (fault.error == Error::kInterrupted) {
+      ways.cannot =
+          "the scripted file system stands below POSIX's backend, whose RetryInterrupted "
+          "(retry_posix.h) makes a call cut short by a signal again: the in-process run links "
+          "no system's backend, so the shared file services never see such a call";
+    }
+    return ways;
+  };
   s.catchesStdout = true;  // the report is caught, never drawn
   return s;
 }

@@ -36,6 +36,9 @@ INSTANTIATE_TEST_SUITE_P(InProcess, SystemOutcome,
                          SystemOutcomeName);
 INSTANTIATE_TEST_SUITE_P(InProcess, SystemRun, testing::ValuesIn(InMemorySystems()),
                          SystemTestName);
+// Every fault of the oracle at every call of a normal run, on every row.
+INSTANTIATE_TEST_SUITE_P(InProcess, SystemFault, testing::ValuesIn(SystemFaults(InMemorySystems())),
+                         SystemFaultName);
 
 // The made-up magazine in a directory of its own, and a request there.
 struct InMagazine {
@@ -47,63 +50,6 @@ struct InMagazine {
   Magazine before;
   RunRequest request;
 };
-
-// --- a fault at every call of a normal run ----------------------------------
-
-struct FaultCase {
-  const SystemRules* rules;
-  FileFault fault;
-};
-
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.rules->name << ": " << Describe(c.fault); }
-
-std::vector<FaultCase> AllFaults() {
-  std::vector<FaultCase> all;
-  for (const SystemRules& rules : AllSystemRules()) {
-    for (const FileFault& fault : OracleFaults(rules)) {
-      if (fault.error != Error::kInterrupted) all.push_back({&rules, fault});
-    }
-  }
-  return all;
-}
-
-std::string FaultName(const testing::TestParamInfo<FaultCase>& info) {
-  const FileFault& f = info.param.fault;
-  std::string file = f.file;
-  file.erase(std::remove(file.begin(), file.end(), '.'), file.end());
-  return info.param.rules->name + "_" + OperationName(f.op) +
-         std::to_string(f.nth) + file + "_" + ErrorName(f.error);
-}
-
-class InProcessFault : public testing::TestWithParam<FaultCase> {};
-
-TEST_P(InProcessFault, EndsAsTheOracleSays) {
-  const FaultCase& c = GetParam();
-  const FaultEnd want = ExpectedEnd(*c.rules, c.fault);
-  InMagazine m;
-  const TempDir& dir = m.dir;
-  const Magazine& before = m.before;
-  RunRequest& request = m.request;
-  request.fault = c.fault;
-  ScriptedFiles files;
-  const RunResult run = RunInProcess(*c.rules, request, {}, &files);
-
-  EXPECT_EQ(run.exitCode, want.exitCode);
-  EXPECT_EQ(run.out, want.report.empty() ? "" : want.report + kReportEnd);
-  EXPECT_EQ(run.bells, want.bells);
-  const PcScreen screen = want.afterAllDone ? RunScreen({.statements = kClosingStatement})
-                                            : EndScreen(want.lastLine, ReportTo::kElsewhere);
-  EXPECT_TRUE(ScreenMatches(screen, run.screen));
-  EXPECT_EQ(CheckRowsApplied(dir, before, want.rows), "");
-  // The fault was made: its call came.
-  const NormalCall* call = FindNormalCall(c.fault.op, c.fault.file, c.fault.nth);
-  ASSERT_NE(call, nullptr);
-  int made = 0;
-  for (const MemoryCall& m : files.calls) made += m.op == c.fault.op && m.file == c.fault.file;
-  EXPECT_GE(made, c.fault.nth) << "the faulty call never came";
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryCall, InProcessFault, testing::ValuesIn(AllFaults()), FaultName);
 
 // --- what each system's calls are ------------------------------------------
 
