@@ -138,6 +138,41 @@ RunResult RunWine(const RunOptions& options) {
   return run;
 }
 
+namespace {
+
+// The Windows error each error of the vocabulary is where it reports
+// `code`: Windows' numbers are DOS's, the device errors DOS's critical ones
+// (19 to 31, which the program makes 150 + n again).
+unsigned long Win32ErrorOf(Error error, int code) {
+  switch (error) {
+    case Error::kNotFound: return 2;         // ERROR_FILE_NOT_FOUND
+    case Error::kAccessDenied: return 5;     // ERROR_ACCESS_DENIED
+    case Error::kNoHandles: return 4;        // ERROR_TOO_MANY_OPEN_FILES
+    case Error::kDiskFull: return 112;       // ERROR_DISK_FULL
+    case Error::kWriteProtected: return 19;  // ERROR_WRITE_PROTECT
+    case Error::kNotReady: return 21;        // ERROR_NOT_READY
+    // ERROR_WRITE_FAULT, ERROR_READ_FAULT, ERROR_GEN_FAILURE
+    case Error::kDeviceFault: return code == 160 ? 29 : code == 161 ? 30 : 31;
+    case Error::kInterrupted:
+    case Error::kMovesNothing: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string WineFaultWords(const FileFault& fault) {
+  const SystemRules& windows = RulesNamed("Windows");
+  const NormalCall* call = FindNormalCall(fault.op, fault.file, fault.nth);
+  if (call == nullptr || !MakesCall(windows, *call)) return "";
+  const SystemCall first = SystemCallsOf(windows, *call, Counted::kOnItsFile).front();
+  const std::string error =
+      fault.error == Error::kMovesNothing
+          ? "nothing"
+          : std::to_string(Win32ErrorOf(fault.error, CodeOf(windows, *call, fault.error)));
+  return first.name + " " + fault.file + " " + std::to_string(first.nth) + " " + error;
+}
+
 SystemUnderTest WineSystem() {
   SystemUnderTest system;
   system.name = "Windows";
@@ -155,7 +190,16 @@ SystemUnderTest WineSystem() {
     options.args = request.args;
     if (request.catchStdout) options.stdoutTo = Stdout::kPipe;
     if (request.noConsole) options.terminal = Terminal::kNone;
-    return RunWine(options);
+    if (!request.fault) return RunWine(options);
+    // The test build makes the fault, and notes that it came.
+    const TempDir logDir;
+    const std::string log = logDir.Path("fault.log");
+    options.program = request.noConsole ? kFaultsExe : WindowsPath(kFaultsExe);
+    options.env.push_back({"QUORVA8_FAULT", WineFaultWords(*request.fault)});
+    options.env.push_back({"QUORVA8_FAULT_LOG", WindowsPath(log)});
+    RunResult run = RunWine(options);
+    run.faultCame = ReadFileBytes(log).starts_with("made");
+    return run;
   };
   // Root opens a file whatever its mode, under wine as elsewhere.
   system.readOnly = ReadOnlyBy::kImmutable;

@@ -16,6 +16,9 @@
 
 inline const std::string kFixExe = QUORVA8_WINDOWS_FIX;
 inline const std::string kProbeExe = QUORVA8_WINDOWS_PROBE;
+// The fixer's Windows test build whose file calls fail as its environment
+// says (tests/unit/win32/fault_calls_win32.cc): the wine suite's faults.
+inline const std::string kFaultsExe = QUORVA8_WINDOWS_FAULTS;
 
 std::string WindowsPath(const std::string& unixPath);
 
@@ -54,6 +57,13 @@ RunOptions UnderWine(const TempDir& dir, bool sendCtrlC = false, const std::stri
 // run never reaches; blank, they are left out of the screen.
 RunResult RunWine(const RunOptions& options);
 
+// The words of QUORVA8_FAULT that make the fault in kFaultsExe: the first
+// Windows call of its operation (the Windows row's), its n-th on the file,
+// and the Windows error that the error is there ("nothing" for a transfer
+// that moves nothing).
+std::string WineFaultWords(const FileFault& fault);
+
 // The shared tables' Windows under wine: the fixer under the probe, or
-// without any console straight under wine.
+// without any console straight under wine; a request's fault made by the
+// test build, which says whether its call came.
 SystemUnderTest WineSystem();
