@@ -30,6 +30,10 @@ struct RunRequest {
   std::optional<FileFault> fault = {};  // the one file fault of the run
   // Which of the system's ways makes it (SystemUnderTest::faultWays), from 0.
   int faultWay = 0;
+  // What the program touches watched, as the system can see it (for an
+  // answer to --help or --version, which must touch nothing): RunResult's
+  // `touched`.
+  bool watch = false;
 };
 
 // The terminal, as only the pseudo-terminal runner sees it (POSIX, and the
@@ -117,6 +121,11 @@ struct RunResult : TerminalDetails {
   // adapter can tell (strace's log, DOSRUN's dump, the Windows test build's
   // word, the scripted file system's calls); unset where it cannot.
   std::optional<bool> faultCame;
+  // With RunRequest::watch: what the program touched besides its standard
+  // output, each said as the system's adapter saw it (a file of the magazine
+  // named, opened or listed, a file opened beyond the start-up's, the screen
+  // drawn on); empty when nothing.
+  std::vector<std::string> touched;
   DosDetails dos;
   WebDetails web;
 };

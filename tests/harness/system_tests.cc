@@ -240,6 +240,71 @@ TEST_P(SystemFault, EndsAsTheOracleSays) {
   EXPECT_EQ(CheckRowsApplied(dir, before, left.rows), "");
 }
 
+// --- the command line -------------------------------------------------------
+
+std::string SystemHelpName(const testing::TestParamInfo<std::tuple<SystemUnderTest, HelpRequest>>& info) {
+  return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+}
+
+std::string SystemUnknownWordsName(
+    const testing::TestParamInfo<std::tuple<SystemUnderTest, UnknownWords>>& info) {
+  return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+}
+
+// Asked for help or the version: the answer on standard output alone, exit
+// code 0, and nothing else at all: nothing drawn, no file of the magazine
+// opened, the files as they were.
+TEST_P(SystemHelp, AnswerOnStandardOutputNothingDrawnNothingOpened) {
+  const auto& [system, asked] = GetParam();
+  SKIP_WHERE_IT_CANNOT(system, Behaviour::kWords);
+  TempDir dir;
+  const Magazine before;
+  before.WriteTo(dir);
+  RunRequest request = RequestIn(system, dir.path);
+  request.args = asked.args;
+  request.catchStdout = true;
+  request.watch = true;
+  const RunResult run = system.run(request);
+
+  ASSERT_FALSE(run.timedOut) << run.log;
+  EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+  EXPECT_EQ(run.out, AnswerText(asked.asked, system.lineEnd));
+  EXPECT_EQ(run.touched, std::vector<std::string>{}) << "an answer must touch nothing";
+  if (system.countsBells) {
+    EXPECT_EQ(run.bells, 0);
+  }
+  EXPECT_EQ(system.check(run), "");
+  EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
+}
+
+// An unknown word changes nothing: the whole run, "All Done !", the files
+// patched, nothing on standard output.
+TEST_P(SystemUnknownWords, TheRunAsWithoutThem) {
+  const auto& [system, words] = GetParam();
+  SKIP_WHERE_IT_CANNOT(system, Behaviour::kWords);
+  TempDir dir;
+  const Magazine before;
+  before.WriteTo(dir);
+  RunRequest request = RequestIn(system, dir.path);
+  request.args = words.args;
+  const RunResult run = system.run(request);
+
+  ASSERT_FALSE(run.timedOut) << run.log;
+  EXPECT_EQ(run.exitCode, 0) << run.err << run.log;
+  if (system.countsBells) {
+    EXPECT_EQ(run.bells, 0);
+  }
+  EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, system.colours));
+  if (system.catchesStdout) {
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(system.check(run), "");
+  EXPECT_EQ(system.checkEnd(run, OutcomeNamed("AllPresent")), "");
+  EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemHelp);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemUnknownWords);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemFault);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemOutcome);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SystemRun);

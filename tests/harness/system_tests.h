@@ -14,6 +14,7 @@
 
 #include "expected_screen.h"
 #include "file_faults.h"
+#include "help_texts.h"
 #include "outcomes.h"
 #include "run_result.h"
 #include "screen_compare.h"
@@ -21,7 +22,8 @@
 
 // The shared behaviours beside the outcomes, for a system to say which it
 // cannot show.
-enum class Behaviour { kSecondRun, kCaughtStdout, kFullDisk, kWithoutConsole };
+// kWords: a command line, for help, the version and words it ignores.
+enum class Behaviour { kSecondRun, kCaughtStdout, kFullDisk, kWithoutConsole, kWords };
 
 // How a system's adapter makes a fault of the vocabulary: its ways, each
 // named for its test ("" for a system's one way: the first call the
@@ -44,6 +46,8 @@ struct SystemUnderTest {
   Colours colours = Colours::kIndexed;
   // The line end of the plain lines on standard error without a console.
   std::string plainLineEnd = "\n";
+  // The line end of standard output's lines: the help's, the version's.
+  std::string lineEnd = "\n";
   // What every run there must show besides: "" when it does.
   std::function<std::string(const RunResult&)> check = [](const RunResult&) { return ""; };
   // What a run there must show besides, given the outcome it must end with
@@ -91,6 +95,17 @@ class SystemFault : public testing::TestWithParam<SystemFaultCase> {};
 std::vector<SystemFaultCase> SystemFaults(const std::vector<SystemUnderTest>& systems);
 std::vector<SystemFaultCase> SystemFaults(const SystemUnderTest& system);
 std::string SystemFaultName(const testing::TestParamInfo<SystemFaultCase>& info);
+
+// Every way of asking for help or the version (help_texts.h): the answer on
+// standard output with the system's line ends, and nothing else touched, as
+// a watched run shows it (RunResult::touched).
+class SystemHelp : public testing::TestWithParam<std::tuple<SystemUnderTest, HelpRequest>> {};
+// Words the program does not know (help_texts.h): the run as without them.
+class SystemUnknownWords
+    : public testing::TestWithParam<std::tuple<SystemUnderTest, UnknownWords>> {};
+std::string SystemHelpName(const testing::TestParamInfo<std::tuple<SystemUnderTest, HelpRequest>>& info);
+std::string SystemUnknownWordsName(
+    const testing::TestParamInfo<std::tuple<SystemUnderTest, UnknownWords>>& info);
 
 // What a run that ends as `end` says must leave: the screen (the report on
 // it, or `to` elsewhere; after "All Done !" on the row below it), the rows

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <cstdio>
@@ -230,6 +231,15 @@ std::string DosRunnerFault(const FileFault& fault) {
   return words + kind;
 }
 
+PcScreen LeftByTheRunner() {
+  PcScreen s;
+  std::fill(s.attrs.begin(), s.attrs.end(), uint8_t{0x1E});
+  s.attrs[size_t((kRunnerCursorRow - 1) * s.cols + kRunnerCursorCol - 1)] = 0x9E;
+  s.cursorCol = kRunnerCursorCol;
+  s.cursorRow = kRunnerCursorRow;
+  return s;
+}
+
 DosRunOptions DosOptionsFor(const RunRequest& request) {
   DosRunOptions options;
   options.dir = request.dir;
@@ -239,6 +249,7 @@ DosRunOptions DosOptionsFor(const RunRequest& request) {
     options.runnerArgs = DosRunnerFault(*request.fault);
     options.typeAhead = 3;
   }
+  if (request.watch) options.runnerArgs += std::string(" ") + kRunnerScreenSetUp;
   return options;
 }
 
@@ -249,6 +260,16 @@ SystemUnderTest DosSystem() {
   system.run = [](const RunRequest& request) {
     RunResult run = RunInDosBox(DosOptionsFor(request));
     if (request.fault) run.faultCame = run.dos.injected;
+    if (request.watch) {
+      // Nothing drawn: a clear would blank the runner's cell under the
+      // cursor in 1Eh and move the cursor; a character would show.
+      const testing::AssertionResult same = ScreenMatches(LeftByTheRunner(), run.screen);
+      if (!same) run.touched.push_back(std::string("the screen drawn on: ") + same.message());
+      if (run.dos.mode != 3) run.touched.push_back("the video mode " + std::to_string(run.dos.mode));
+      if (run.dos.opens != 0) {
+        run.touched.push_back(std::to_string(run.dos.opens) + " calls that open or create a file");
+      }
+    }
     return run;
   };
   system.faultWays = [](const FileFault& fault) {
@@ -267,6 +288,10 @@ SystemUnderTest DosSystem() {
   system.check = [](const RunResult& run) -> std::string {
     if (!run.dos.dumped) return "no dump from DOSRUN:\n" + run.log;
     std::string wrong;
+    if (!run.dos.ran) wrong += "DOS did not load the program\n";
+    if (run.dos.exitType != 0) {
+      wrong += "not a normal end: " + std::to_string(run.dos.exitType) + "\n";
+    }
     const testing::AssertionResult vectors = VectorsPutBack(run);
     if (!vectors) wrong += std::string(vectors.message()) + "\n";
     if (run.dos.noCtrlCHandler) wrong += "the run has no int 23h handler of its own\n";
@@ -282,5 +307,11 @@ SystemUnderTest DosSystem() {
     }
     return wrong;
   };
+  // A run that ends "All Done !" opened its three files, each once.
+  system.checkEnd = [](const RunResult& run, const Outcome& outcome) -> std::string {
+    if (outcome.lastLine != kAllDoneLine || run.dos.opens == 3) return "";
+    return std::to_string(run.dos.opens) + " calls that open or create a file, not 3";
+  };
+  system.lineEnd = "\r\n";
   return system;
 }

@@ -46,14 +46,25 @@ const SystemRules& DosRules();
 // call among all of that function's calls on a file, K and E what it gets.
 std::string DosRunnerFault(const FileFault& fault);
 
+// DOSRUN's screen before the child, for a run that must draw nothing: mode 3
+// filled with blanks in 1Eh, the cursor at column 30, row 12 on a blank in
+// 9Eh. A clear would blank that cell in 1Eh and move the cursor; a
+// character would show.
+inline constexpr char kRunnerScreenSetUp[] = "A=1E U=9E";
+inline constexpr int kRunnerCursorCol = 30;
+inline constexpr int kRunnerCursorRow = 12;
+PcScreen LeftByTheRunner();
+
 // A request as DOSRUN runs it: the words as the child's tail, standard
 // output into OUT.TXT when caught, the fault made by DOSRUN, with three
-// keys typed ahead that the run must leave.
+// keys typed ahead that the run must leave; watched, on the screen set up
+// so that anything drawn shows, DOSRUN counting the opens.
 DosRunOptions DosOptionsFor(const RunRequest& request);
 
 // The shared tables' DOS: standard output always in OUT.TXT, as the DOS
 // suite runs it; after every run the vectors put back, the keys typed ahead
-// left, a critical error answered "fail"; a fault made at its DOS call.
+// left, a critical error answered "fail"; a fault made at its DOS call; a
+// run that ends "All Done !" opened its three files; CR LF line ends.
 SystemUnderTest DosSystem();
 
 bool ParseDosDump(const std::string& text, RunResult& run);

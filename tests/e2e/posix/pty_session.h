@@ -124,7 +124,9 @@ struct MagazineRun {
 
 // A request on the terminal: `base` says what the request does not (the
 // terminal's size, a wrapper, another program); the request's fault is
-// made by strace before any wrapper, its log telling whether it came.
+// made by strace before any wrapper, its log telling whether it came. A
+// watched run is traced by strace, every call, and what it touched read
+// from the trace and the terminal's bytes.
 RunResult RunOnTerminal(const RunRequest& request, RunOptions base = {});
 
 // strace's ways of making a fault: at the operation's first system call

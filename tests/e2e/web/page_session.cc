@@ -173,6 +173,9 @@ SystemUnderTest WebSystem() {
        "the page's files are in the browser's storage, not on a disk of the machine that can "
        "fill up; the browser's QuotaExceededError at each of its calls is in the web's faults"},
       {Behaviour::kWithoutConsole, "a page is its console: there is no run without one"},
+      {Behaviour::kWords,
+       "a page is given no words: the reader picks the folder and presses Run, and there is no "
+       "command line to ask for help or the version, or to hold words it ignores"},
   };
   return system;
 }

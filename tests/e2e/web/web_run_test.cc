@@ -38,7 +38,7 @@ RunResult RunIn(const TempDir& dir, PageRun run = {}) {
 
 // Every outcome, with the page's own end (data-report, the flash, the
 // statements, the words) as the system's check; the FIFO and device rows
-// say why a browser cannot hold them.
+// say why a browser cannot hold them; help and words, why a page has none.
 const SystemUnderTest kWeb = WebSystem();
 
 INSTANTIATE_TEST_SUITE_P(Web, SystemOutcome,
@@ -47,6 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Web, SystemOutcome,
 INSTANTIATE_TEST_SUITE_P(Web, SystemRun, testing::Values(kWeb), SystemTestName);
 INSTANTIATE_TEST_SUITE_P(Web, SystemFullDisk, testing::Values(kWeb), SystemTestName);
 INSTANTIATE_TEST_SUITE_P(Web, SystemWithoutConsole, testing::Values(kWeb), SystemTestName);
+INSTANTIATE_TEST_SUITE_P(Web, SystemHelp,
+                         testing::Combine(testing::Values(kWeb), testing::ValuesIn(kHelpRequests)),
+                         SystemHelpName);
+INSTANTIATE_TEST_SUITE_P(Web, SystemUnknownWords,
+                         testing::Combine(testing::Values(kWeb), testing::ValuesIn(kUnknownWords)),
+                         SystemUnknownWordsName);
 
 // "Run again" twice on the same folder, each from the cleared screen.
 TEST(Web, RunAgainStartsFromTheClearedScreen) {

@@ -92,12 +92,26 @@ RunResult RunInProcess(const SystemRules& rules, const RunRequest& request, cons
   TakeIoStatus();  // what a run before this one left
 
   RunResult result;
+  std::vector<const char*> words;
+  for (const std::string& w : request.args) words.push_back(w.c_str());
   try {
+    // As main makes it: the words asked of the command line first.
+    const Request asked = RequestOf(CommandLine{static_cast<int>(words.size()), words.data()});
+    if (asked != Request::kRun) {
+      AnswerRequest(asked);
+      EndRun(0);
+    }
     ConsoleStart();
     RunFixer();
     EndRun(0);
   } catch (const ProcessEnded& end) {
     result.exitCode = end.code;
+  }
+  if (request.watch) {
+    for (const MemoryCall& call : fs.calls) {
+      result.touched.push_back(std::string(OperationName(call.op)) + " " + call.file);
+    }
+    if (Presents > 0) result.touched.push_back(std::to_string(Presents) + " statements drawn");
   }
   fs.EndOfRun();
   UseScriptedFiles(nullptr);

@@ -23,7 +23,9 @@ struct InProcessOptions {
 // The request in its directory under the rules of `rules`' system: the directory is
 // loaded into a scripted file system, the run made, what it changed written
 // back. `files`, if given, is left as the run left it; with no directory in
-// the request, the run is made on `files` as they stand.
+// the request, the run is made on `files` as they stand. The request's words
+// are asked of the command line first, as main asks them; watched, every
+// file call and statement drawn is what the run touched.
 RunResult RunInProcess(const SystemRules& rules, const RunRequest& request, const InProcessOptions& options = {},
                        ScriptedFiles* files = nullptr);
 

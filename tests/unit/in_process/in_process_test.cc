@@ -1,6 +1,7 @@
 // The whole run in this process over the scripted file system, under each
 // system's rules: every outcome of the outcome table a memory file system
-// can hold, every fault of the oracle at every call of a normal run, short
+// can hold, every fault of the oracle at every call of a normal run, help
+// and the version and words it does not know, short
 // transfers, a disk that fills up, names in any case, the order of flushes
 // and closes, Ctrl-C at every statement, and the command line's requests.
 // The end-to-end suites prove the real systems; these make a fault under
@@ -39,6 +40,15 @@ INSTANTIATE_TEST_SUITE_P(InProcess, SystemRun, testing::ValuesIn(InMemorySystems
 // Every fault of the oracle at every call of a normal run, on every row.
 INSTANTIATE_TEST_SUITE_P(InProcess, SystemFault, testing::ValuesIn(SystemFaults(InMemorySystems())),
                          SystemFaultName);
+// Help, the version and words it does not know, on every row.
+INSTANTIATE_TEST_SUITE_P(InProcess, SystemHelp,
+                         testing::Combine(testing::ValuesIn(InMemorySystems()),
+                                          testing::ValuesIn(kHelpRequests)),
+                         SystemHelpName);
+INSTANTIATE_TEST_SUITE_P(InProcess, SystemUnknownWords,
+                         testing::Combine(testing::ValuesIn(InMemorySystems()),
+                                          testing::ValuesIn(kUnknownWords)),
+                         SystemUnknownWordsName);
 
 // The made-up magazine in a directory of its own, and a request there.
 struct InMagazine {
