@@ -279,15 +279,15 @@ void PrepareFullDisk(SmallDisk& disk, Magazine& before) {
   before.WriteTo(disk.dir);
 }
 
-std::string CheckFullDisk(const SmallDisk& disk, const Magazine& before) {
+std::string CheckFullDisk(const TempDir& disk, const Magazine& before) {
   std::string wrong;
-  const std::string info = ReadFileBytes(disk.dir.Path(kInfo));
+  const std::string info = ReadFileBytes(disk.Path(kInfo));
   const std::string full = Patched(before.info, kInfo, before.patch, 1);
   if (info.size() < before.info.size() || info.size() >= full.size() ||
       info != full.substr(0, info.size())) {
     wrong += "DIR8.DAT holds bytes that are not the first block's; ";
   }
-  if (ReadFileBytes(disk.dir.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
-  if (ReadFileBytes(disk.dir.Path(kProgram)) != before.program) wrong += "QUORVA8.EXE changed; ";
+  if (ReadFileBytes(disk.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
+  if (ReadFileBytes(disk.Path(kProgram)) != before.program) wrong += "QUORVA8.EXE changed; ";
   return wrong;
 }

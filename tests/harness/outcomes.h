@@ -82,7 +82,7 @@ struct PreparedRun {
 void PrepareFullDisk(SmallDisk& disk, Magazine& before);
 // After the run: the report is 101 at the write, and DIR8.DAT holds no byte
 // that is not the first block's, FIXING.DAT and QUORVA8.EXE unchanged.
-std::string CheckFullDisk(const SmallDisk& disk, const Magazine& before);
+std::string CheckFullDisk(const TempDir& disk, const Magazine& before);
 inline const std::string kDiskFullLine = ReportLine(101, Place::kWriteTarget);
 
 // True when the tests may drop to an unprivileged user (they run as root).

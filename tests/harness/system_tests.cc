@@ -39,7 +39,10 @@ TEST_P(SystemOutcome, ScreenFilesAndExitCode) {
   if (const char* why = row.NotHeldOn(*system.rules)) {
     GTEST_SKIP() << "not on " << system.rules->name << ": " << why;
   }
-  const Outcome c = row.On(*system.rules);
+  ExpectEndsAs(system, row.On(*system.rules));
+}
+
+void ExpectEndsAs(const SystemUnderTest& system, const Outcome& c) {
   const PreparedRun prepared(c, system.readOnly);
   ASSERT_EQ(prepared.readOnlyFault, "");
   RunRequest request = RequestIn(system, prepared.dir.path);
@@ -126,7 +129,7 @@ TEST_P(SystemFullDisk, FullDiskIsAWriteErrorNotASuccess) {
   EXPECT_EQ(run.exitCode, 101) << run.log;
   const ReportTo to = system.catchesStdout ? ReportTo::kElsewhere : ReportTo::kScreen;
   EXPECT_TRUE(ScreenMatches(EndScreen(kDiskFullLine, to), run.screen, system.colours));
-  EXPECT_EQ(CheckFullDisk(disk, before), "");
+  EXPECT_EQ(CheckFullDisk(disk.dir, before), "");
 }
 
 // Without any console (cron, CI) the whole job is still done and the

@@ -72,6 +72,10 @@ inline void PrintTo(const SystemUnderTest& s, std::ostream* os) { *os << s.name;
 
 // Every outcome of the outcome table (outcomes.h) on one system.
 class SystemOutcome : public testing::TestWithParam<std::tuple<SystemUnderTest, Outcome>> {};
+// What SystemOutcome holds each row's run to, on a system that can hold it:
+// the exit code, the bells, the screen, standard output where caught, the
+// system's own checks (check, and checkEnd given the outcome), the files.
+void ExpectEndsAs(const SystemUnderTest& system, const Outcome& outcome);
 // Runs any system can make: a second run, standard output caught.
 class SystemRun : public testing::TestWithParam<SystemUnderTest> {};
 // A disk that really fills up (a small tmpfs): where a host directory is

@@ -7,6 +7,7 @@
 // The end-to-end suites prove the real systems; these make a fault under
 // any system's rules cheap to try.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "help_texts.h"
 #include "in_process_run.h"
 #include "magazine_fixture.h"
+#include "oracle_by_hand.h"
 #include "outcomes.h"
 #include "run_texts.h"
 #include "screen_compare.h"
@@ -60,6 +62,33 @@ struct InMagazine {
   Magazine before;
   RunRequest request;
 };
+
+// The table of faults instantiated above holds every fault the hand tables
+// say each row gives (oracle_by_hand.h): a fault dropped from the oracle,
+// or from the table's rows, is missed here by name.
+TEST(InProcessTables, EveryFaultOfTheHandTablesIsATest) {
+  std::set<std::string> registered;
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+    const testing::TestSuite& suite = *unit.GetTestSuite(i);
+    if (std::string(suite.name()) != "InProcess/SystemFault") continue;
+    for (int j = 0; j < suite.total_test_count(); ++j) registered.insert(suite.GetTestInfo(j)->name());
+  }
+  size_t want = 0;
+  for (const SystemRules& rules : AllSystemRules()) {
+    for (const by_hand::HandFault& f : by_hand::HandFaultsOf(rules.name)) {
+      std::string file = f.call->file;
+      file.erase(std::remove(file.begin(), file.end(), '.'), file.end());
+      const std::string name = "EndsAsTheOracleSays/InMemory" + rules.name + "_" + f.call->op +
+                               std::to_string(f.call->nth) + file + "_" + f.error;
+      ++want;
+      EXPECT_TRUE(registered.count(name)) << "no test of " << rules.name << ": " << f.call->op << " #"
+                                          << f.call->nth << " of " << f.call->file
+                                          << " fails: " << f.error;
+    }
+  }
+  EXPECT_EQ(registered.size(), want) << "tests of faults the hand tables do not have";
+}
 
 // --- what each system's calls are ------------------------------------------
 
