@@ -214,7 +214,8 @@ std::vector<SystemCall> SystemCallsOf(const SystemRules& rules, const NormalCall
     for (const std::string& name : CallsOf(rules, c.op)) names.push_back(name);
     std::vector<SystemCall> calls;
     for (const std::string& name : names) {
-      const std::string key = counted == Counted::kOnItsFile ? std::string(c.file) + " " + name : name;
+      const std::string key =
+          counted == Counted::kOnItsFile ? std::string(c.file) + " " + name : name;
       calls.push_back({name, ++made[key]});
     }
     if (c.op == call.op && std::string(c.file) == call.file && c.nth == call.nth) return calls;

@@ -74,18 +74,18 @@ struct SystemRules {
   Names names;
   std::vector<OperationCalls> calls;
   // A call made before a target's first write, for its writer: "" for none.
-  std::string writerCall;
+  std::string writerCall = "";
   // Whether the system is asked to close a file the run only read.
   bool closesRead;
   std::vector<ErrorRule> errors;
   // What the system's suite cannot make in the magazine's folder, and why
   // ("" where it can): a name that links out of the folder, a FIFO, a device.
-  std::string noLinksOut;
-  std::string noFifo;
-  std::string noDevice;
+  std::string noLinksOut = "";
+  std::string noFifo = "";
+  std::string noDevice = "";
   // "" where a device under a file's name is refused as anything but a file
   // is; otherwise why it is a file that reads as empty and takes every write.
-  std::string deviceIsEmptyFile;
+  std::string deviceIsEmptyFile = "";
 };
 
 // Every system's row, in the order of the suites.

@@ -174,12 +174,15 @@ FaultLeaves LeftBy(const FaultEnd& end, ReportTo to) {
   o.exitCode = end.exitCode;
   o.lastLine = end.lastLine;
   o.bells = end.bells;
-  o.files = end.rows == 0 ? Files::kUnchanged : end.rows < 4 ? Files::kInfoPatched : Files::kBothPatched;
+  o.files = end.rows == 0  ? Files::kUnchanged
+            : end.rows < 4 ? Files::kInfoPatched
+                           : Files::kBothPatched;
   return left;
 }
 
 void PrintTo(const SystemFaultCase& c, std::ostream* os) {
-  *os << c.system.name << ": " << Describe(c.fault) << (c.wayName.empty() ? "" : " (" + c.wayName + ")");
+  *os << c.system.name << ": " << Describe(c.fault)
+      << (c.wayName.empty() ? "" : " (" + c.wayName + ")");
 }
 
 std::vector<SystemFaultCase> SystemFaults(const SystemUnderTest& system) {
@@ -245,7 +248,8 @@ TEST_P(SystemFault, EndsAsTheOracleSays) {
 
 // --- the command line -------------------------------------------------------
 
-std::string SystemHelpName(const testing::TestParamInfo<std::tuple<SystemUnderTest, HelpRequest>>& info) {
+std::string SystemHelpName(
+    const testing::TestParamInfo<std::tuple<SystemUnderTest, HelpRequest>>& info) {
   return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
 }
 

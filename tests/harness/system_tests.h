@@ -59,7 +59,9 @@ struct SystemUnderTest {
   std::map<Behaviour, std::string> cannot = {};
   // How its adapter makes each fault of the oracle (RunRequest::faultWay
   // chooses the way).
-  std::function<FaultWays(const FileFault&)> faultWays = [](const FileFault&) { return FaultWays{}; };
+  std::function<FaultWays(const FileFault&)> faultWays = [](const FileFault&) {
+    return FaultWays{};
+  };
 
   // Why it cannot show `behaviour`, or nullptr.
   const char* Cannot(Behaviour behaviour) const {
@@ -107,7 +109,8 @@ class SystemHelp : public testing::TestWithParam<std::tuple<SystemUnderTest, Hel
 // Words the program does not know (help_texts.h): the run as without them.
 class SystemUnknownWords
     : public testing::TestWithParam<std::tuple<SystemUnderTest, UnknownWords>> {};
-std::string SystemHelpName(const testing::TestParamInfo<std::tuple<SystemUnderTest, HelpRequest>>& info);
+std::string SystemHelpName(
+    const testing::TestParamInfo<std::tuple<SystemUnderTest, HelpRequest>>& info);
 std::string SystemUnknownWordsName(
     const testing::TestParamInfo<std::tuple<SystemUnderTest, UnknownWords>>& info);
 

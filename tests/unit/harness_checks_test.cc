@@ -124,7 +124,8 @@ SystemUnderTest SaysTheWrongWords(int* endChecks) {
   };
   system.checkEnd = [endChecks](const RunResult& run, const Outcome& outcome) -> std::string {
     ++*endChecks;
-    if (outcome.name == "DirectoryInfo" && run.web.status.find("is a folder") == std::string::npos) {
+    const bool said = run.web.status.find("is a folder") != std::string::npos;
+    if (outcome.name == "DirectoryInfo" && !said) {
       return "not said: DIR8.DAT is a folder; said: " + run.web.status;
     }
     return "";
@@ -158,8 +159,8 @@ TEST(HarnessChecks, NormalRunCallsAreTheTableWrittenOutHere) {
     want.push_back(Said(c.op, c.file, c.nth, c.place, c.directoryTest, c.written, c.closed));
   }
   for (const NormalCall& c : NormalRunCalls()) {
-    got.push_back(Said(OperationName(c.op), c.file, c.nth, c.place, c.isDirectoryTest, c.rowsWritten,
-                       c.rowsClosed));
+    got.push_back(Said(OperationName(c.op), c.file, c.nth, c.place, c.isDirectoryTest,
+                       c.rowsWritten, c.rowsClosed));
   }
   EXPECT_EQ(got, want);
 }

@@ -122,8 +122,8 @@ struct Fault {
   std::optional<FileFault> file;  // the fault, when it is one of the vocabulary
   std::string args;      // DOSRUN's words besides, or all of them
   int exitCode = 0;
-  std::string report;    // on standard output
-  RunEnd screen;         // how far the run got on the screen
+  std::string report = "";  // on standard output
+  RunEnd screen = {};       // how far the run got on the screen
   size_t rows = 0;       // rows of the table applied
   size_t partial = 0;    // bytes of the next row written as well
   int bells = 0;
@@ -141,8 +141,8 @@ RunEnd BreakAt(int statement) { return {.statements = statement, .broken = true}
 const Fault kFaults[] = {
     // Where DOS allows no "fail", "ignore" must be answered (DOS would take
     // "fail" as "abort" and end the program): the write still counts as failed.
-    {"CriticalWriteFaultFailNotAllowed", FileFault{Operation::kWrite, kInfo, 2, Error::kDeviceFault},
-     "R=30"},
+    {"CriticalWriteFaultFailNotAllowed",
+     FileFault{Operation::kWrite, kInfo, 2, Error::kDeviceFault}, "R=30"},
     {"ShortReadFirstBlock", {}, "F=3F N=1 K=S S=100", 100, Report(100, Place::kReadSource), kNotice,
      0, 0, 0},
     {"ShortReadLastBlock", {}, "F=3F N=4 K=S S=100", 100, Report(100, Place::kReadSource), kNotice,

@@ -135,8 +135,8 @@ RunResult RunInDosBox(const DosRunOptions& o) {
   const std::string c = o.floppyImage.empty() ? "" : "C:\\";
   const std::string keys = o.typeAhead > 0 ? " T=" + std::to_string(o.typeAhead) : "";
   WriteFileBytes(o.dir + "/" + kBatchName,
-                 "@echo off\r\n" + c + kRunnerName + " " + o.runnerArgs + keys + " O=" + c + kDumpName +
-                     " " + c + kFixerName + o.childTail +
+                 "@echo off\r\n" + c + kRunnerName + " " + o.runnerArgs + keys + " O=" + c +
+                     kDumpName + " " + c + kFixerName + o.childTail +
                      (o.redirect ? std::string(" > ") + c + kOutName : "") + "\r\n");
   std::vector<std::string> args = {"dosbox", "-conf", home.Path("dosbox.conf"), "-noconsole",
                                    "-c", "mount c \"" + o.dir + "\""};
@@ -210,9 +210,11 @@ std::string DosRunnerFault(const FileFault& fault) {
   // DOS row's), among all calls of that function on a file in a normal
   // run's order.
   const NormalCall* call = FindNormalCall(fault.op, fault.file, fault.nth);
-  const std::vector<SystemCall> calls = call ? SystemCallsOf(DosRules(), *call) : std::vector<SystemCall>{};
+  const std::vector<SystemCall> calls =
+      call ? SystemCallsOf(DosRules(), *call) : std::vector<SystemCall>{};
   if (calls.empty()) return "";
-  const std::string words = "F=" + calls.front().name + " N=" + std::to_string(calls.front().nth) + " ";
+  const SystemCall& first = calls.front();
+  const std::string words = "F=" + first.name + " N=" + std::to_string(first.nth) + " ";
   std::string kind;
   switch (fault.error) {
     case Error::kNotFound: kind = "K=F E=2"; break;
@@ -265,7 +267,9 @@ SystemUnderTest DosSystem() {
       // cursor in 1Eh and move the cursor; a character would show.
       const testing::AssertionResult same = ScreenMatches(LeftByTheRunner(), run.screen);
       if (!same) run.touched.push_back(std::string("the screen drawn on: ") + same.message());
-      if (run.dos.mode != 3) run.touched.push_back("the video mode " + std::to_string(run.dos.mode));
+      if (run.dos.mode != 3) {
+        run.touched.push_back("the video mode " + std::to_string(run.dos.mode));
+      }
       if (run.dos.opens != 0) {
         run.touched.push_back(std::to_string(run.dos.opens) + " calls that open or create a file");
       }

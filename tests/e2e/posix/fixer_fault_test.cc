@@ -33,7 +33,8 @@ std::vector<std::string> InjectAt(const std::string& path, const Injection& inje
 // disk at a write), its end the oracle's.
 const SystemUnderTest kPosix = TerminalSystem("Posix");
 
-INSTANTIATE_TEST_SUITE_P(Run, SystemFault, testing::ValuesIn(SystemFaults(kPosix)), SystemFaultName);
+INSTANTIATE_TEST_SUITE_P(Run, SystemFault, testing::ValuesIn(SystemFaults(kPosix)),
+                         SystemFaultName);
 
 // The terminal's calls interrupted, however often in a row: a terminal given
 // up for lost would not be drawn on any more.

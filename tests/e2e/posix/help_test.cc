@@ -30,12 +30,13 @@ constexpr char kTerminalLineEnd[] = "\r\n";
 // does not know.
 const SystemUnderTest kPosix = TerminalSystem("Posix");
 
-INSTANTIATE_TEST_SUITE_P(Asked, SystemHelp,
-                         testing::Combine(testing::Values(kPosix), testing::ValuesIn(kHelpRequests)),
-                         SystemHelpName);
-INSTANTIATE_TEST_SUITE_P(Ignored, SystemUnknownWords,
-                         testing::Combine(testing::Values(kPosix), testing::ValuesIn(kUnknownWords)),
-                         SystemUnknownWordsName);
+INSTANTIATE_TEST_SUITE_P(
+    Asked, SystemHelp, testing::Combine(testing::Values(kPosix), testing::ValuesIn(kHelpRequests)),
+    SystemHelpName);
+INSTANTIATE_TEST_SUITE_P(
+    Ignored, SystemUnknownWords,
+    testing::Combine(testing::Values(kPosix), testing::ValuesIn(kUnknownWords)),
+    SystemUnknownWordsName);
 
 class HelpForm : public testing::TestWithParam<HelpRequest> {};
 

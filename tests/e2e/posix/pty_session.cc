@@ -489,7 +489,9 @@ std::vector<std::string> TouchedIn(const std::string& log) {
     if (!answer) {
       const std::string lower = Lower(line);
       for (const char* name : {kPatch, kInfo, kProgram}) {
-        if (lower.find(Lower(name)) != std::string::npos) touched.push_back("named " + std::string(name) + ": " + line);
+        if (lower.find(Lower(name)) != std::string::npos) {
+          touched.push_back("named " + std::string(name) + ": " + line);
+        }
       }
     }
     if (call.starts_with("getdents")) touched.push_back("listed a directory: " + line);
@@ -497,11 +499,13 @@ std::vector<std::string> TouchedIn(const std::string& log) {
     if (answering) touched.push_back("opened after the answer began: " + line);
     const size_t open = line.find('"', paren);
     const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
-    const std::string path = close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+    const std::string path =
+        close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
     if (!IsStartUpFile(path)) touched.push_back("opened by the program: " + line);
   }
   if (!answering) {
-    touched.push_back("the trace holds no write of the answer (" + std::to_string(calls) + " calls)");
+    touched.push_back("the trace holds no write of the answer (" + std::to_string(calls) +
+                      " calls)");
   }
   return touched;
 }
@@ -525,7 +529,8 @@ RunResult RunOnTerminal(const RunRequest& request, RunOptions base) {
     RunResult run = RunProgram(options);
     run.touched = TouchedIn(log);
     if (run.bytesToTerminal > 0) {
-      run.touched.push_back(std::to_string(run.bytesToTerminal) + " bytes to the terminal: " + run.received);
+      run.touched.push_back(std::to_string(run.bytesToTerminal) +
+                            " bytes to the terminal: " + run.received);
     }
     return run;
   }
@@ -551,7 +556,9 @@ RunResult RunOnTerminal(const RunRequest& request, RunOptions base) {
 FaultWays PosixFaultWays(const FileFault& fault) {
   FaultWays ways;
   // A file grown past what the system lets it be is a full disk as well.
-  if (fault.op == Operation::kWrite && fault.error == Error::kDiskFull) ways.ways.push_back("EFBIG");
+  if (fault.op == Operation::kWrite && fault.error == Error::kDiskFull) {
+    ways.ways.push_back("EFBIG");
+  }
   return ways;
 }
 

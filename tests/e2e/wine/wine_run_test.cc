@@ -38,9 +38,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, SystemWithoutConsole, testing::Values(kWindows
 INSTANTIATE_TEST_SUITE_P(Windows, SystemFullDisk, testing::Values(kWindows), SystemTestName);
 // Words it does not know (help and the version, traced with the server:
 // wine_habits_test.cc).
-INSTANTIATE_TEST_SUITE_P(Windows, SystemUnknownWords,
-                         testing::Combine(testing::Values(kWindows), testing::ValuesIn(kUnknownWords)),
-                         SystemUnknownWordsName);
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SystemUnknownWords,
+    testing::Combine(testing::Values(kWindows), testing::ValuesIn(kUnknownWords)),
+    SystemUnknownWordsName);
 
 // The console can be read: the run starts in the attribute under the
 // cursor, blink (a bright background there) cleared, and the clear keeps it.

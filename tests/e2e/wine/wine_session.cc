@@ -219,9 +219,15 @@ std::vector<std::string> TouchedBy(const TracedRun& traced) {
   const testing::AssertionResult same = ScreenMatches(LeftByTheProbeSetUp(run.err), run.screen);
   if (!same) touched.push_back(std::string("the console drawn on: ") + same.message());
   // The traces hold the run: the server opened the fixer's own image.
-  if (!traced.serverTraced) touched.push_back("strace could not attach to wine's server: not watched");
-  if (!LogHolds(traced.serverLog, "quorva8-fix.exe")) touched.push_back("the server's trace misses the run");
-  if (!LogHolds(traced.clientLog, "quorva8-fix.exe")) touched.push_back("the processes' trace misses the run");
+  if (!traced.serverTraced) {
+    touched.push_back("strace could not attach to wine's server: not watched");
+  }
+  if (!LogHolds(traced.serverLog, "quorva8-fix.exe")) {
+    touched.push_back("the server's trace misses the run");
+  }
+  if (!LogHolds(traced.clientLog, "quorva8-fix.exe")) {
+    touched.push_back("the processes' trace misses the run");
+  }
   for (const std::string& line : LinesNamingTheFiles(traced.serverLog)) {
     touched.push_back("the server: " + line);
   }
@@ -322,7 +328,8 @@ SystemUnderTest WineSystem() {
     if (request.catchStdout) options.stdoutTo = Stdout::kPipe;
     if (request.noConsole) options.terminal = Terminal::kNone;
     if (request.watch) {
-      options.wrapper.insert(options.wrapper.end(), kProbeScreenSetUp.begin(), kProbeScreenSetUp.end());
+      const std::vector<std::string>& setUp = kProbeScreenSetUp;
+      options.wrapper.insert(options.wrapper.end(), setUp.begin(), setUp.end());
       const TracedRun traced(options);
       RunResult run = traced.run;
       run.touched = TouchedBy(traced);

@@ -75,8 +75,8 @@ void ProcessExit(uint8_t code) { throw ProcessEnded{code}; }
 
 // ---------------------------------------------------------------------------
 
-RunResult RunInProcess(const SystemRules& rules, const RunRequest& request, const InProcessOptions& options,
-                       ScriptedFiles* files) {
+RunResult RunInProcess(const SystemRules& rules, const RunRequest& request,
+                       const InProcessOptions& options, ScriptedFiles* files) {
   ScriptedFiles own;
   ScriptedFiles& fs = files ? *files : own;
   fs.rules = &rules;

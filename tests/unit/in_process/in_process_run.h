@@ -26,8 +26,8 @@ struct InProcessOptions {
 // the request, the run is made on `files` as they stand. The request's words
 // are asked of the command line first, as main asks them; watched, every
 // file call and statement drawn is what the run touched.
-RunResult RunInProcess(const SystemRules& rules, const RunRequest& request, const InProcessOptions& options = {},
-                       ScriptedFiles* files = nullptr);
+RunResult RunInProcess(const SystemRules& rules, const RunRequest& request,
+                       const InProcessOptions& options = {}, ScriptedFiles* files = nullptr);
 
 // The request's words asked of the command line, and what the program
 // answered on standard output, as main would: {Request, output}.

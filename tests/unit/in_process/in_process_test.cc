@@ -1,9 +1,9 @@
 // The whole run in this process over the scripted file system, under each
-// system's rules: every outcome of the outcome table a memory file system
-// can hold, every fault of the oracle at every call of a normal run, help
-// and the version and words it does not know, short
-// transfers, a disk that fills up, names in any case, the order of flushes
-// and closes, Ctrl-C at every statement, and the command line's requests.
+// row of the systems' rules: every outcome of the outcome table a memory
+// file system can hold, every fault of the oracle at every call of a normal
+// run, help and the version and words it does not know, short transfers, a
+// disk that fills up, names in any case, the order of flushes and closes,
+// Ctrl-C at every statement, and the command line's requests.
 // The end-to-end suites prove the real systems; these make a fault under
 // any system's rules cheap to try.
 #include <algorithm>
@@ -72,7 +72,9 @@ TEST(InProcessTables, EveryFaultOfTheHandTablesIsATest) {
   for (int i = 0; i < unit.total_test_suite_count(); ++i) {
     const testing::TestSuite& suite = *unit.GetTestSuite(i);
     if (std::string(suite.name()) != "InProcess/SystemFault") continue;
-    for (int j = 0; j < suite.total_test_count(); ++j) registered.insert(suite.GetTestInfo(j)->name());
+    for (int j = 0; j < suite.total_test_count(); ++j) {
+      registered.insert(suite.GetTestInfo(j)->name());
+    }
   }
   size_t want = 0;
   for (const SystemRules& rules : AllSystemRules()) {
@@ -82,9 +84,9 @@ TEST(InProcessTables, EveryFaultOfTheHandTablesIsATest) {
       const std::string name = "EndsAsTheOracleSays/InMemory" + rules.name + "_" + f.call->op +
                                std::to_string(f.call->nth) + file + "_" + f.error;
       ++want;
-      EXPECT_TRUE(registered.count(name)) << "no test of " << rules.name << ": " << f.call->op << " #"
-                                          << f.call->nth << " of " << f.call->file
-                                          << " fails: " << f.error;
+      EXPECT_TRUE(registered.count(name))
+          << "no test of " << rules.name << ": " << f.call->op << " #" << f.call->nth << " of "
+          << f.call->file << " fails: " << f.error;
     }
   }
   EXPECT_EQ(registered.size(), want) << "tests of faults the hand tables do not have";
@@ -107,7 +109,9 @@ TEST(InProcessCalls, ANormalRunMakesTheOraclesCallsInOrder) {
     ASSERT_EQ(run.exitCode, 0);
     std::vector<std::string> want, got;
     for (const NormalCall& call : NormalRunCalls()) {
-      if (MakesCall(rules, call)) want.push_back(std::string(OperationName(call.op)) + " " + call.file);
+      if (MakesCall(rules, call)) {
+        want.push_back(std::string(OperationName(call.op)) + " " + call.file);
+      }
     }
     for (const MemoryCall& call : files.calls) got.push_back(std::string(OperationName(call.op)) + " " + call.file);
     EXPECT_EQ(got, want);
@@ -219,7 +223,8 @@ TEST(InProcessCalls, NamesInAnyCase) {
       const RunResult run = RunInProcess(rules, request);
       EXPECT_EQ(run.exitCode, exitCode);
       EXPECT_TRUE(ScreenMatches(EndScreen(lastLine, ReportTo::kElsewhere), run.screen));
-      EXPECT_TRUE(ReadFileBytes(dir.Path("dir8.dat")) == Patched(before.info, kInfo, before.patch, rows));
+      EXPECT_TRUE(ReadFileBytes(dir.Path("dir8.dat")) ==
+                  Patched(before.info, kInfo, before.patch, rows));
       EXPECT_TRUE(ReadFileBytes(dir.Path("Quorva8.Exe")) ==
                   Patched(before.program, kProgram, before.patch, rows));
     }

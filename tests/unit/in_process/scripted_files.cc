@@ -136,8 +136,9 @@ uint16_t SystemOpen(const char* name, SystemFile& file) {
   if (found == nullptr) return kDosFileNotFound;
   const MemoryNode& node = f.nodes.at(*found);
   // A device under the name opened as a file, where the system does so.
+  const bool deviceOpens = !f.rules->deviceIsEmptyFile.empty();
   const bool opens = node.kind == MemoryNode::Kind::kFile ||
-                     (node.kind == MemoryNode::Kind::kDevice && !f.rules->deviceIsEmptyFile.empty());
+                     (node.kind == MemoryNode::Kind::kDevice && deviceOpens);
   if (!opens || node.readOnly) return kDosAccessDenied;
   file = NextHandle++;
   OpenFile& open = Handles[file];
