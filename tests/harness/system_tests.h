@@ -36,7 +36,7 @@ struct FaultWays {
 
 struct SystemUnderTest {
   std::string name;
-  const SystemRules* rules;  // its row: what it can hold, what a fault gives
+  const SystemRules* rules = nullptr;  // its row: what it can hold, what a fault gives
   std::function<RunResult(const RunRequest&)> run;
   ReadOnlyBy readOnly = ReadOnlyBy::kUnprivilegedRun;
   // How its suite runs the fixer: standard output caught (DOSRUN's OUT.TXT),
