@@ -4,6 +4,7 @@
 #include <string>
 
 #include "magazine_fixture.h"
+#include "system_rules.h"
 
 const char* OperationName(Operation op) {
   switch (op) {
@@ -40,18 +41,6 @@ std::string Describe(const FileFault& f) {
 }
 
 void PrintTo(const FileFault& f, std::ostream* os) { *os << Describe(f); }
-
-const char* SystemName(System system) {
-  switch (system) {
-    case System::kPosix: return "Posix";
-    case System::kWindows: return "Windows";
-    case System::kDos: return "Dos";
-    case System::kWeb: return "Web";
-  }
-  return "?";
-}
-
-Writes WritesOf(System system) { return system == System::kWeb ? Writes::kAtClose : Writes::kAtOnce; }
 
 namespace {
 
@@ -119,53 +108,7 @@ const NormalCall* FindNormalCall(Operation op, const char* file, int nth) {
   return nullptr;
 }
 
-bool MakesCall(System system, const NormalCall& call) {
-  if (system != System::kWeb) return true;
-  if (call.op == Operation::kSeek || call.op == Operation::kFlush) return false;
-  return !(call.op == Operation::kClose && !IsTarget(call.file));
-}
-
-bool CanFail(System system, const NormalCall& call, Error error) {
-  if (!MakesCall(system, call)) return false;
-  const Operation op = call.op;
-  const bool transfer = op == Operation::kRead || op == Operation::kWrite;
-  switch (error) {
-    case Error::kInterrupted: return system == System::kPosix;
-    case Error::kMovesNothing: return transfer && !(system == System::kWeb && op == Operation::kWrite);
-    // A browser says its storage for the page is full on any call.
-    case Error::kDiskFull: return system == System::kWeb || op == Operation::kWrite ||
-                                  op == Operation::kFlush ||
-                                  (op == Operation::kClose && IsTarget(call.file));
-    case Error::kNotFound:
-    case Error::kAccessDenied: return system == System::kWeb || op == Operation::kOpen;
-    case Error::kNoHandles:
-    case Error::kWriteProtected:
-    case Error::kNotReady: return system != System::kWeb && op == Operation::kOpen;
-    case Error::kDeviceFault: return true;
-  }
-  return false;
-}
-
-int CodeOf(System system, const NormalCall& call, Error error) {
-  switch (error) {
-    case Error::kNotFound: return 2;
-    case Error::kAccessDenied: return 5;
-    case Error::kNoHandles: return 4;
-    case Error::kDiskFull: return 101;
-    case Error::kWriteProtected: return 150;
-    case Error::kNotReady: return 152;
-    case Error::kMovesNothing: return call.op == Operation::kRead ? 100 : 101;
-    case Error::kInterrupted: return 0;
-    case Error::kDeviceFault:
-      if (system == System::kWeb) return 162;
-      if (call.op == Operation::kRead) return 161;
-      if (call.op == Operation::kWrite || call.op == Operation::kFlush) return 160;
-      return call.op == Operation::kClose && IsTarget(call.file) ? 160 : 162;
-  }
-  return -1;
-}
-
-FaultEnd ExpectedEnd(System system, const FileFault& fault) {
+FaultEnd ExpectedEnd(const SystemRules& rules, const FileFault& fault) {
   FaultEnd end;
   const NormalCall* call = FindNormalCall(fault.op, fault.file, fault.nth);
   if (call == nullptr || fault.error == Error::kInterrupted) {
@@ -179,10 +122,10 @@ FaultEnd ExpectedEnd(System system, const FileFault& fault) {
     end.bells = 1;
     return end;
   }
-  end.exitCode = CodeOf(system, *call, fault.error);
+  end.exitCode = CodeOf(rules, *call, fault.error);
   end.report = ReportLine(end.exitCode, call->place);
   end.afterAllDone = call->op == Operation::kClose && std::string(call->file) == kPatch;
   end.lastLine = end.afterAllDone ? kAllDoneLine : end.report;
-  end.rows = WritesOf(system) == Writes::kAtOnce ? call->rowsWritten : call->rowsClosed;
+  end.rows = rules.writes == Writes::kAtOnce ? call->rowsWritten : call->rowsClosed;
   return end;
 }

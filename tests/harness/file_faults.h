@@ -2,10 +2,10 @@
 // call on a file, an error) and one oracle: the file operations of a normal
 // run in order, each with the file it acts on, its report location and the
 // rows of the patch written by then; and from them what a run must end with
-// when one of them fails, under each system's write semantics. Each
+// when one of them fails, under a system's rules (system_rules.h). Each
 // system's adapter turns a FileFault into its own mechanism (strace's
-// injections, DOSRUN's command words, the page's hooks, the scripted file
-// system).
+// injections, DOSRUN's command words, the page's hooks, the Windows test
+// build's failing calls, the scripted file system).
 #pragma once
 
 #include <cstddef>
@@ -36,6 +36,11 @@ enum class Error {
   kMovesNothing,
 };
 const char* ErrorName(Error error);
+inline constexpr Error kAllErrors[] = {
+    Error::kNotFound,       Error::kAccessDenied, Error::kNoHandles,
+    Error::kDiskFull,       Error::kWriteProtected, Error::kNotReady,
+    Error::kDeviceFault,    Error::kInterrupted,  Error::kMovesNothing,
+};
 
 struct FileFault {
   Operation op;
@@ -45,15 +50,6 @@ struct FileFault {
 };
 std::string Describe(const FileFault& fault);
 void PrintTo(const FileFault& fault, std::ostream* os);
-
-// The systems, for what each makes of a fault and what it can hold.
-enum class System { kPosix, kWindows, kDos, kWeb };
-const char* SystemName(System system);
-
-// When a target's writes show in the file: at once (POSIX, Windows, DOS), or
-// only once its writer is closed (the web).
-enum class Writes { kAtOnce, kAtClose };
-Writes WritesOf(System system);
 
 // One file operation of a normal run.
 struct NormalCall {
@@ -72,15 +68,6 @@ struct NormalCall {
 const std::vector<NormalCall>& NormalRunCalls();
 const NormalCall* FindNormalCall(Operation op, const char* file, int nth);
 
-// Whether the system makes the call at all: the web only notes a seek,
-// needs no flush, and asks nothing to close a file it never wrote.
-bool MakesCall(System system, const NormalCall& call);
-// Whether the system can give the error on the call.
-bool CanFail(System system, const NormalCall& call, Error error);
-
-// The code a failure of the call with the error reports.
-int CodeOf(System system, const NormalCall& call, Error error);
-
 // How a run with one fault must end.
 struct FaultEnd {
   int exitCode = 0;
@@ -92,4 +79,6 @@ struct FaultEnd {
   int bells = 0;
   size_t rows = 0;          // rows of the table found applied
 };
-FaultEnd ExpectedEnd(System system, const FileFault& fault);
+// Under `rules`' system (system_rules.h).
+struct SystemRules;
+FaultEnd ExpectedEnd(const SystemRules& rules, const FileFault& fault);

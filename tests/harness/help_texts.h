@@ -86,6 +86,24 @@ inline const std::vector<HelpRequest> kHelpRequests = {
      Asked::kHelp},
 };
 
+// Words the program does not know, near misses of those it does among them:
+// each is ignored, and the run is the same as without it.
+struct UnknownWords {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+inline void PrintTo(const UnknownWords& u, std::ostream* os) { *os << u.name; }
+
+inline const std::vector<UnknownWords> kUnknownWords = {
+    {"Word", {"foo"}},
+    {"SlashOption", {"/x"}},
+    {"DashOption", {"-v"}},
+    {"LongerThanHelp", {"--helpx"}},
+    {"ShorterThanVersion", {"--versio"}},
+    {"SeveralWords", {"foo", "/x", "-v"}},
+};
+
 // The rows of kHelpRequests with these names, in that order, for a suite
 // whose every run is dear.
 inline std::vector<HelpRequest> HelpRequestsNamed(std::initializer_list<std::string_view> names) {

@@ -147,35 +147,9 @@ Outcome Expect(const char* name, Kind kind) {
     o.lastLine = ReportLine(code, patch ? Place::kOpenPatch : Place::kOpenProgram);
     o.files = patch ? Files::kUnchanged : Files::kInfoPatched;
   }
-  if (LeadsOut(kind)) {
-    o.notHeld.push_back({System::kDos,
-                         "DOSBox follows a host's links itself: the DOS program is handed the file "
-                         "a link names, wherever it is, and cannot tell it from one in the folder"});
-    o.notHeld.push_back({System::kWeb,
-                         "a browser's file system holds no links: the origin-private one the suite "
-                         "gives the page holds files and folders only"});
-  }
-  if (kind == Kind::kFifo) {
-    o.notHeld.push_back({System::kDos,
-                         "DOSBox reads and writes a host FIFO as a file and waits on it for ever"});
-  }
-  if (kind == Kind::kFifo || kind == Kind::kDevice) {
-    o.notHeld.push_back({System::kWeb,
-                         "a browser's file system holds files and directories only, and the "
-                         "origin-private one cannot be given a FIFO or a device"});
-  }
-  // DOS has no device under a file's name, only its own NUL, CON and the
-  // like; DOSBox opens a link to /dev/null as the host file behind it, a
-  // plain file that reads as empty and takes every write.
-  if (kind == Kind::kDevice) {
-    const std::string why = "on DOS the name is a file that reads as empty and takes every write";
-    if (name == kPatch) {
-      o.variants.push_back({System::kDos, why, 100, ReportLine(100, Place::kPatchSize), 0,
-                            Files::kUnchanged});
-    } else {
-      o.variants.push_back({System::kDos, why, 0, kAllDoneLine, 0, Files::kThroughTheDevice});
-    }
-  }
+  if (LeadsOut(kind)) o.needs = Needs::kLinkOut;
+  if (kind == Kind::kFifo) o.needs = Needs::kFifo;
+  if (kind == Kind::kDevice) o.needs = Needs::kDevice;
   return o;
 }
 
@@ -236,23 +210,24 @@ Outcome OutcomeNamed(const std::string& name) {
   throw std::logic_error("no outcome " + name);
 }
 
-const char* Outcome::NotHeldOn(System system) const {
-  for (const auto& [s, why] : notHeld) {
-    if (s == system) return why.c_str();
-  }
-  return nullptr;
+const char* Outcome::NotHeldOn(const SystemRules& rules) const {
+  const std::string* why = needs == Needs::kLinkOut ? &rules.noLinksOut
+                           : needs == Needs::kFifo  ? &rules.noFifo
+                           : needs == Needs::kDevice ? &rules.noDevice
+                                                     : nullptr;
+  return why == nullptr || why->empty() ? nullptr : why->c_str();
 }
 
-Outcome Outcome::On(System system) const {
+Outcome Outcome::On(const SystemRules& rules) const {
   Outcome o = *this;
-  for (const SystemVariant& v : variants) {
-    if (v.system != system) continue;
-    o.exitCode = v.exitCode;
-    o.lastLine = v.lastLine;
-    o.bells = v.bells;
-    o.files = v.files;
-    o.readOnly = nullptr;
-  }
+  if (needs != Needs::kDevice || rules.deviceIsEmptyFile.empty()) return o;
+  // FIXING.DAT reads as empty: too short; a target takes every write.
+  const bool patch = std::string(subject) == kPatch;
+  o.exitCode = patch ? 100 : 0;
+  o.lastLine = patch ? ReportLine(100, Place::kPatchSize) : kAllDoneLine;
+  o.bells = 0;
+  o.files = patch ? Files::kUnchanged : Files::kThroughTheDevice;
+  o.readOnly = nullptr;
   return o;
 }
 
@@ -304,15 +279,15 @@ void PrepareFullDisk(SmallDisk& disk, Magazine& before) {
   before.WriteTo(disk.dir);
 }
 
-std::string CheckFullDisk(const SmallDisk& disk, const Magazine& before) {
+std::string CheckFullDisk(const TempDir& disk, const Magazine& before) {
   std::string wrong;
-  const std::string info = ReadFileBytes(disk.dir.Path(kInfo));
+  const std::string info = ReadFileBytes(disk.Path(kInfo));
   const std::string full = Patched(before.info, kInfo, before.patch, 1);
   if (info.size() < before.info.size() || info.size() >= full.size() ||
       info != full.substr(0, info.size())) {
     wrong += "DIR8.DAT holds bytes that are not the first block's; ";
   }
-  if (ReadFileBytes(disk.dir.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
-  if (ReadFileBytes(disk.dir.Path(kProgram)) != before.program) wrong += "QUORVA8.EXE changed; ";
+  if (ReadFileBytes(disk.Path(kPatch)) != before.patch) wrong += "FIXING.DAT changed; ";
+  if (ReadFileBytes(disk.Path(kProgram)) != before.program) wrong += "QUORVA8.EXE changed; ";
   return wrong;
 }

@@ -13,6 +13,7 @@
 #include "magazine_fixture.h"
 #include "run_texts.h"
 #include "shell.h"
+#include "system_rules.h"
 
 enum class Files {
   kUnchanged,
@@ -23,16 +24,9 @@ enum class Files {
   kThroughTheDevice,
 };
 
-// How a system that cannot hold a row as it is makes it: the name it is
-// about becomes something else there, and the run ends so.
-struct SystemVariant {
-  System system;
-  std::string why;
-  int exitCode;
-  std::string lastLine;
-  int bells;
-  Files files;
-};
+// What a row makes of a name that not every system's suite can make: the
+// system's row (system_rules.h) says whether it can, and why not.
+enum class Needs { kNothing, kLinkOut, kFifo, kDevice };
 
 struct Outcome {
   std::string name;
@@ -43,14 +37,13 @@ struct Outcome {
   int bells;
   Files files;
   const char* subject = nullptr;  // the name the row makes something else
-  // The systems that cannot make this directory at all, and why.
-  std::vector<std::pair<System, std::string>> notHeld = {};
-  std::vector<SystemVariant> variants = {};
+  Needs needs = Needs::kNothing;
 
-  // Why `system` cannot hold the row, or nullptr.
-  const char* NotHeldOn(System system) const;
-  // The row as `system` gives it.
-  Outcome On(System system) const;
+  // Why the system of `rules` cannot hold the row, or nullptr.
+  const char* NotHeldOn(const SystemRules& rules) const;
+  // The row as that system gives it: where a device under a name is a file
+  // that reads as empty and takes every write, the run goes on through it.
+  Outcome On(const SystemRules& rules) const;
 };
 
 std::vector<Outcome> AllOutcomes();
@@ -89,7 +82,7 @@ struct PreparedRun {
 void PrepareFullDisk(SmallDisk& disk, Magazine& before);
 // After the run: the report is 101 at the write, and DIR8.DAT holds no byte
 // that is not the first block's, FIXING.DAT and QUORVA8.EXE unchanged.
-std::string CheckFullDisk(const SmallDisk& disk, const Magazine& before);
+std::string CheckFullDisk(const TempDir& disk, const Magazine& before);
 inline const std::string kDiskFullLine = ReportLine(101, Place::kWriteTarget);
 
 // True when the tests may drop to an unprivileged user (they run as root).

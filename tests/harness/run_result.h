@@ -28,6 +28,12 @@ struct RunRequest {
   // As root, run as a user who is not (a read-only file is then refused).
   bool asNobody = false;
   std::optional<FileFault> fault = {};  // the one file fault of the run
+  // Which of the system's ways makes it (SystemUnderTest::faultWays), from 0.
+  int faultWay = 0;
+  // What the program touches watched, as the system can see it (for an
+  // answer to --help or --version, which must touch nothing): RunResult's
+  // `touched`.
+  bool watch = false;
 };
 
 // The terminal, as only the pseudo-terminal runner sees it (POSIX, and the
@@ -68,6 +74,7 @@ struct DosDetails {
   bool noCtrlCHandler = false;  // int 23h was not raised: the child had no handler
   int ctrlCReturn = 0;     // 0 not raised or never returned, 1 IRET, 2 RETF with carry
   int criticalAnswer = -1; // what the child's int 24h answered, -1 if not called
+  int keysTyped = 0;       // keys DOSRUN typed ahead before the child (T)
   int keysLeft = 0;        // keys still typed ahead after the run
   int opens = -1;          // the child's calls that open or create a file
   int filled = 0;          // paragraphs of free memory filled before the child
@@ -112,6 +119,15 @@ struct RunResult : TerminalDetails {
   ScreenDump screen;
   int bells = 0;
   std::string log;  // what the system said besides, for a failure's message
+  // Whether the request's fault came at its call and was made, where the
+  // adapter can tell (strace's log, DOSRUN's dump, the Windows test build's
+  // word, the scripted file system's calls); unset where it cannot.
+  std::optional<bool> faultCame;
+  // With RunRequest::watch: what the program touched besides its standard
+  // output, each said as the system's adapter saw it (a file of the magazine
+  // named, opened or listed, a file opened beyond the start-up's, the screen
+  // drawn on); empty when nothing.
+  std::vector<std::string> touched;
   DosDetails dos;
   WebDetails web;
 };

@@ -1,5 +1,6 @@
 // The file services' calls on Windows: file handles, every failure's error
-// made a DOS code by error_codes_win32.
+// made a DOS code by error_codes_win32; the calls on the magazine's files
+// through system_calls_win32.h.
 #include <windows.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "core/dos_codes.h"
 #include "core/seams/file_system.h"
 #include "systems/win32/error_codes_win32.h"
+#include "systems/win32/system_calls_win32.h"
 
 static_assert(kWin32WriteProtect == ERROR_WRITE_PROTECT && kWin32GenFailure == ERROR_GEN_FAILURE &&
               kWin32HandleDiskFull == ERROR_HANDLE_DISK_FULL && kWin32DiskFull == ERROR_DISK_FULL &&
@@ -70,15 +72,15 @@ bool InCurrentDirectory(HANDLE h) {
 
 uint16_t SystemOpen(const char* name, SystemFile& file) {
   const std::wstring wide(name, name + strlen(name));
-  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = sys::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Failure();
   // A device or a pipe under the name is refused, as on DOS a file it is not.
   // So is a name that leads out of the folder; nothing was written through
   // it.
   if (GetFileType(h) != FILE_TYPE_DISK || !InCurrentDirectory(h)) {
-    CloseHandle(h);
+    sys::CloseHandle(h);
     return kDosAccessDenied;
   }
   file = reinterpret_cast<SystemFile>(h);
@@ -90,8 +92,8 @@ uint16_t SystemTransfer(SystemFile file, Direction direction, BlockBuffer buffer
   char* bytes = reinterpret_cast<char*>(buffer.at) + offset;
   DWORD n = 0;
   const BOOL ok = direction == Direction::kRead
-                      ? ReadFile(Handle(file), bytes, count, &n, nullptr)
-                      : WriteFile(Handle(file), bytes, count, &n, nullptr);
+                      ? sys::ReadFile(Handle(file), bytes, count, &n, nullptr)
+                      : sys::WriteFile(Handle(file), bytes, count, &n, nullptr);
   if (!ok) return Failure();
   moved.bytes = static_cast<uint16_t>(n);
   return 0;
@@ -100,19 +102,23 @@ uint16_t SystemTransfer(SystemFile file, Direction direction, BlockBuffer buffer
 uint16_t SystemSeek(SystemFile file, uint32_t position) {
   LARGE_INTEGER to;
   to.QuadPart = position;
-  return SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN) ? 0 : Failure();
+  return sys::SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN) ? 0 : Failure();
 }
 
 uint16_t SystemSize(SystemFile file, uint32_t& size) {
   LARGE_INTEGER length;
-  if (!GetFileSizeEx(Handle(file), &length)) return Failure();
+  if (!sys::GetFileSizeEx(Handle(file), &length)) return Failure();
   size = length.QuadPart > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length.QuadPart);
   return 0;
 }
 
-uint16_t SystemFlush(SystemFile file) { return FlushFileBuffers(Handle(file)) ? 0 : Failure(); }
+uint16_t SystemFlush(SystemFile file) {
+  return sys::FlushFileBuffers(Handle(file)) ? 0 : Failure();
+}
 
-uint16_t SystemClose(SystemFile file, bool) { return CloseHandle(Handle(file)) ? 0 : Failure(); }
+uint16_t SystemClose(SystemFile file, bool) {
+  return sys::CloseHandle(Handle(file)) ? 0 : Failure();
+}
 
 // Windows finds a name without regard to case by itself.
 bool SystemListDirectory(void (*)(const char*, void*), void*) { return false; }

@@ -1,9 +1,10 @@
 // The DOS build asked for help or its version, in DOSBox under DOSRUN.COM,
-// which hands it the words as its command tail: the answer on standard
-// output (OUT.TXT) in CR LF lines, exit code 0, the screen exactly as DOSRUN
-// left it, not one file opened, the files and the vectors as they were; and
-// with too little memory for the copy buffer, which help does not need.
-// Any other word is ignored: the run is the same as without it.
+// which hands it the words as its command tail: the shared tables (the
+// answer on standard output, OUT.TXT, in CR LF lines, exit code 0, the
+// screen exactly as DOSRUN left it, not one file opened, the files and the
+// vectors as they were; any other word ignored, the run the same as without
+// it), then what only a command tail has, and help with too little memory
+// for the copy buffer, which help does not need.
 #include <algorithm>
 #include <string>
 
@@ -14,26 +15,22 @@
 #include "help_texts.h"
 #include "magazine_fixture.h"
 #include "screen_compare.h"
+#include "system_tests.h"
 
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
+// The shared tables (system_tests.h): every way of asking (help_texts.h),
+// its words as DOS's command tail, a blank before each: the answer in
+// OUT.TXT in CR LF lines, nothing drawn on the runner's screen, not one
+// file opened (the adapter's watch); and words it does not know.
+const SystemUnderTest kDos = DosSystem();
 
-// DOSRUN's screen before the child: mode 3 filled with blanks in 1Eh, the
-// cursor at column 30, row 12 on a blank in 9Eh. A clear would blank that
-// cell in 1Eh and move the cursor; a character would show.
-constexpr char kScreenSetUp[] = "A=1E U=9E";
-constexpr int kCursorCol = 30;
-constexpr int kCursorRow = 12;
-
-PcScreen LeftByTheRunner() {
-  PcScreen s;
-  std::fill(s.attrs.begin(), s.attrs.end(), uint8_t{0x1E});
-  s.attrs[size_t((kCursorRow - 1) * s.cols + kCursorCol - 1)] = 0x9E;
-  s.cursorCol = kCursorCol;
-  s.cursorRow = kCursorRow;
-  return s;
-}
+INSTANTIATE_TEST_SUITE_P(Dos, SystemHelp,
+                         testing::Combine(testing::Values(kDos), testing::ValuesIn(kHelpRequests)),
+                         SystemHelpName);
+INSTANTIATE_TEST_SUITE_P(Dos, SystemUnknownWords,
+                         testing::Combine(testing::Values(kDos), testing::ValuesIn(kUnknownWords)),
+                         SystemUnknownWordsName);
 
 struct HelpCase {
   const char* name;
@@ -44,37 +41,26 @@ struct HelpCase {
 
 void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 
-// Every way of asking (help_texts.h), its words as DOS's command tail, a
-// blank before each; then what only a tail has.
-std::vector<HelpCase> HelpCases() {
-  std::vector<HelpCase> cases;
-  for (const HelpRequest& r : kHelpRequests) {
-    std::string tail;
-    for (const std::string& word : r.args) tail += " " + word;
-    cases.push_back({r.name, "", tail, r.asked});
-  }
-  const HelpCase tails[] = {
-      // "QFIX8/?": DOS's shell ends the name at the slash, the tail has no
-      // blank before the word.
-      {"SlashQuestionRightAfterTheName", "", "/?", Asked::kHelp},
-      {"BlanksAndTabsAround", "", "  \t foo \t /?  \t", Asked::kHelp},
-      // A tab separates words as a blank does, wherever it stands.
-      {"TabRightAfterTheName", "", "\t/?", Asked::kHelp},
-      {"TabThenBlank", "", "\t /?", Asked::kHelp},
-      {"BlankThenTab", "", " \t/?", Asked::kHelp},
-      {"TabBetweenWords", "", " foo\t/?", Asked::kHelp},
-      {"SeveralBlanks", "", "     /?", Asked::kHelp},
-      {"TabBeforeVersion", "", "\t--version", Asked::kVersion},
-      // The tail read to its end: the asking word after 80 characters of others.
-      {"FarInTheTail", "", " abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi "
-                           "abcdefghi /?", Asked::kHelp},
-      // 68 KB free: the run itself would end with 8 before drawing anything
-      // (dos_run_test.cc), help needs no copy buffer.
-      {"SlashQuestionWithoutRoomForTheCopyBuffer", "P=1100", " /?", Asked::kHelp},
-  };
-  cases.insert(cases.end(), std::begin(tails), std::end(tails));
-  return cases;
-}
+// What only a command tail has.
+const HelpCase kTails[] = {
+    // "QFIX8/?": DOS's shell ends the name at the slash, the tail has no
+    // blank before the word.
+    {"SlashQuestionRightAfterTheName", "", "/?", Asked::kHelp},
+    {"BlanksAndTabsAround", "", "  \t foo \t /?  \t", Asked::kHelp},
+    // A tab separates words as a blank does, wherever it stands.
+    {"TabRightAfterTheName", "", "\t/?", Asked::kHelp},
+    {"TabThenBlank", "", "\t /?", Asked::kHelp},
+    {"BlankThenTab", "", " \t/?", Asked::kHelp},
+    {"TabBetweenWords", "", " foo\t/?", Asked::kHelp},
+    {"SeveralBlanks", "", "     /?", Asked::kHelp},
+    {"TabBeforeVersion", "", "\t--version", Asked::kVersion},
+    // The tail read to its end: the asking word after 80 characters of others.
+    {"FarInTheTail", "", " abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi "
+                         "abcdefghi /?", Asked::kHelp},
+    // 68 KB free: the run itself would end with 8 before drawing anything
+    // (dos_run_test.cc), help needs no copy buffer.
+    {"SlashQuestionWithoutRoomForTheCopyBuffer", "P=1100", " /?", Asked::kHelp},
+};
 
 class DosHelp : public testing::TestWithParam<HelpCase> {};
 
@@ -85,7 +71,7 @@ TEST_P(DosHelp, AnswerOnStandardOutputNothingDrawnNothingOpened) {
   before.WriteTo(dir);
   DosRunOptions options;
   options.dir = dir.path;
-  options.runnerArgs = std::string(kScreenSetUp) + " " + c.runnerArgs;
+  options.runnerArgs = std::string(kRunnerScreenSetUp) + " " + c.runnerArgs;
   options.childTail = c.tail;
   const RunResult run = RunInDosBox(options);
 
@@ -94,7 +80,7 @@ TEST_P(DosHelp, AnswerOnStandardOutputNothingDrawnNothingOpened) {
   ASSERT_TRUE(run.dos.ran) << "DOS did not load the program";
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.dos.exitType, 0) << "not a normal end";
-  EXPECT_EQ(run.out, AnswerText(c.asked, kLineEnd));
+  EXPECT_EQ(run.out, AnswerText(c.asked, kDos.lineEnd));
   EXPECT_TRUE(ScreenMatches(LeftByTheRunner(), run.screen));
   EXPECT_EQ(run.dos.mode, 3);
   EXPECT_EQ(run.dos.opens, 0) << "the program opened or created a file";
@@ -103,7 +89,7 @@ TEST_P(DosHelp, AnswerOnStandardOutputNothingDrawnNothingOpened) {
   EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, DosHelp, testing::ValuesIn(HelpCases()),
+INSTANTIATE_TEST_SUITE_P(Dos, DosHelp, testing::ValuesIn(kTails),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct UnknownCase {
@@ -113,15 +99,9 @@ struct UnknownCase {
 
 void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
 
-// Words the program does not know, near misses of those it does among them.
+// What only a command tail has: "QFIX8/x", a slash right after the name.
 const UnknownCase kUnknownCases[] = {
-    {"Word", " foo"},
-    {"SlashOption", " /x"},
     {"SlashOptionRightAfterTheName", "/x"},
-    {"DashOption", " -v"},
-    {"LongerThanHelp", " --helpx"},
-    {"ShorterThanVersion", " --versio"},
-    {"SeveralWords", " foo /x -v"},
 };
 
 class DosUnknownWords : public testing::TestWithParam<UnknownCase> {};

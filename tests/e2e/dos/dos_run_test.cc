@@ -36,7 +36,7 @@ RunResult RunFixer(const TempDir& dir, const std::string& args = "") {
 
 // Every outcome (standard output goes to OUT.TXT, so the report is there
 // and not on the screen: row 9 stays as the clear left it and the cursor
-// stays on it), a second run, standard output caught.
+// stays on it), a second run, standard output caught; the faults below.
 const SystemUnderTest kDos = DosSystem();
 
 INSTANTIATE_TEST_SUITE_P(Dos, SystemOutcome,
@@ -104,19 +104,26 @@ TEST(Dos, ReportOnTheScreenWithoutRedirection) {
 
 // --- faults at a chosen DOS call -------------------------------------------
 
-// A file fault of the one vocabulary, made by DOSRUN at its DOS call
-// (DosRunnerFault), its end the oracle's; or DOSRUN's own words for what
-// only DOS has: F the int 21h function (1002: the BIOS cursor move that ends
-// each write statement), N its N-th call on a file (handles 0-4 not
-// counted), K: B Ctrl-Break, C DOS's Ctrl-C, X a critical error with device
-// error E, S at most S bytes (hex) moved; R the answers int 24h may give.
+// The shared table of faults (system_tests.h): every fault of the oracle the
+// DOS row can give, made by DOSRUN at the first DOS function of its
+// operation (DosRunnerFault): 3Dh FIXING.DAT, DIR8.DAT, QUORVA8.EXE; 42h,
+// 3Fh and 40h once per row; 68h and 3Eh for DIR8.DAT, QUORVA8.EXE, 3Eh
+// FIXING.DAT; with three keys typed ahead, which it must leave.
+INSTANTIATE_TEST_SUITE_P(Dos, SystemFault, testing::ValuesIn(SystemFaults(kDos)), SystemFaultName);
+
+// What only DOS has, in DOSRUN's words: F the int 21h function (1002: the
+// BIOS cursor move that ends each write statement), N its N-th call on a
+// file (handles 0-4 not counted), K: B Ctrl-Break, C DOS's Ctrl-C, X a
+// critical error with device error E, S at most S bytes (hex) moved; R the
+// answers int 24h may give. A row of the vocabulary besides DOSRUN's words
+// ends as the oracle says (LeftBy).
 struct Fault {
   const char* name;
   std::optional<FileFault> file;  // the fault, when it is one of the vocabulary
   std::string args;      // DOSRUN's words besides, or all of them
   int exitCode = 0;
-  std::string report;    // on standard output
-  RunEnd screen;         // how far the run got on the screen
+  std::string report = "";  // on standard output
+  RunEnd screen = {};       // how far the run got on the screen
   size_t rows = 0;       // rows of the table applied
   size_t partial = 0;    // bytes of the next row written as well
   int bells = 0;
@@ -127,55 +134,15 @@ const std::string kNoReport;
 std::string Report(int code, Place place) { return ReportLine(code, place) + kReportEnd; }
 // The report went to standard output: the screen as the notice left it.
 const RunEnd kNotice = {.statements = kNoticeStatements};
-const RunEnd kWrongDirectory = {.closing = kWrongDirectoryLine};
 // "All Done !" written, the last line end not.
 const RunEnd kAllDone = {.statements = kClosingStatement};
 RunEnd BreakAt(int statement) { return {.statements = statement, .broken = true}; }
 
-// A row of the vocabulary with all the rest from DOSRUN's words and the oracle.
-Fault Resolved(const Fault& row) {
-  if (!row.file) return row;
-  Fault c = row;
-  const FaultEnd end = ExpectedEnd(System::kDos, *row.file);
-  c.args = DosRunnerFault(*row.file) + (row.args.empty() ? "" : " " + row.args);
-  c.exitCode = end.exitCode;
-  c.report = end.report.empty() ? kNoReport : end.report + kReportEnd;
-  c.screen = end.bells ? kWrongDirectory : end.afterAllDone ? kAllDone : kNotice;
-  c.rows = end.rows;
-  c.bells = end.bells;
-  return c;
-}
-
-Fault Vocabulary(const char* name, FileFault fault, std::string more = "") {
-  Fault row;
-  row.name = name;
-  row.file = fault;
-  row.args = std::move(more);
-  return row;
-}
-
 const Fault kFaults[] = {
-    // The calls, in order: 3Dh FIXING.DAT, DIR8.DAT, QUORVA8.EXE; 3Fh and 40h
-    // once per row; 68h and 3Eh for DIR8.DAT, QUORVA8.EXE, 3Eh FIXING.DAT.
-    Vocabulary("CriticalOpenPatchNotReady", {Operation::kOpen, kPatch, 1, Error::kNotReady}),
-    Vocabulary("CriticalOpenInfoIsTheWrongDirectory",
-               {Operation::kOpen, kInfo, 1, Error::kWriteProtected}),
-    Vocabulary("CriticalOpenProgram", {Operation::kOpen, kProgram, 1, Error::kNotReady}),
-    Vocabulary("CriticalReadFault", {Operation::kRead, kPatch, 1, Error::kDeviceFault}),
-    Vocabulary("CriticalWriteFault", {Operation::kWrite, kInfo, 2, Error::kDeviceFault}),
     // Where DOS allows no "fail", "ignore" must be answered (DOS would take
     // "fail" as "abort" and end the program): the write still counts as failed.
-    Vocabulary("CriticalWriteFaultFailNotAllowed",
-               {Operation::kWrite, kInfo, 2, Error::kDeviceFault}, "R=30"),
-    Vocabulary("CriticalCommitInfo", {Operation::kFlush, kInfo, 1, Error::kDeviceFault}),
-    Vocabulary("CriticalCloseProgram", {Operation::kClose, kProgram, 1, Error::kDeviceFault}),
-    Vocabulary("CriticalClosePatchAfterAllDone",
-               {Operation::kClose, kPatch, 1, Error::kDeviceFault}),
-    Vocabulary("CriticalSeekInfo", {Operation::kSeek, kInfo, 2, Error::kDeviceFault}),
-    Vocabulary("CriticalPatchSize", {Operation::kSize, kPatch, 1, Error::kDeviceFault}),
-    Vocabulary("NoFreeHandleForPatch", {Operation::kOpen, kPatch, 1, Error::kNoHandles}),
-    Vocabulary("ProgramAccessDenied", {Operation::kOpen, kProgram, 1, Error::kAccessDenied}),
-    Vocabulary("ReadGetsNothingInSecondBlock", {Operation::kRead, kPatch, 2, Error::kMovesNothing}),
+    {"CriticalWriteFaultFailNotAllowed",
+     FileFault{Operation::kWrite, kInfo, 2, Error::kDeviceFault}, "R=30"},
     {"ShortReadFirstBlock", {}, "F=3F N=1 K=S S=100", 100, Report(100, Place::kReadSource), kNotice,
      0, 0, 0},
     {"ShortReadLastBlock", {}, "F=3F N=4 K=S S=100", 100, Report(100, Place::kReadSource), kNotice,
@@ -208,29 +175,41 @@ const Fault kFaults[] = {
 class DosFault : public testing::TestWithParam<Fault> {};
 
 TEST_P(DosFault, EndsAsTheFaultRequires) {
-  const Fault c = Resolved(GetParam());
+  const Fault& c = GetParam();
+  // A row of the vocabulary: DOSRUN's words for it, its end the oracle's.
+  const std::optional<FaultEnd> end =
+      c.file ? std::optional<FaultEnd>(ExpectedEnd(DosRules(), *c.file)) : std::nullopt;
+  const std::string args = c.file ? DosRunnerFault(*c.file) + " " + c.args : c.args;
   TempDir dir;
   Magazine before;
   before.WriteTo(dir);
   // Keys typed ahead: a break must drop them, any other end leave them.
-  const RunResult run = RunFixer(dir, c.args + " T=3");
+  const RunResult run = RunFixer(dir, args + " T=3");
   ASSERT_FALSE(run.timedOut) << run.log;
   ASSERT_TRUE(run.dos.dumped) << run.log;
   ASSERT_TRUE(run.dos.injected) << "the chosen call never came";
   EXPECT_FALSE(run.dos.noCtrlCHandler) << "the run has no int 23h handler of its own";
-  const std::string& args = c.args;
   if (args.find("K=X") != std::string::npos) {
     const bool failAllowed = args.find("R=") == std::string::npos;
     EXPECT_EQ(run.dos.criticalAnswer, failAllowed ? 3 : 0)
         << "the critical-error handler must answer fail, or ignore where fail is not allowed";
   }
+  const bool isBreak = args.find("K=B") != std::string::npos;
+  EXPECT_EQ(run.dos.keysLeft, isBreak ? 0 : 3);
+  EXPECT_TRUE(VectorsPutBack(run));
+  if (end) {
+    const FaultLeaves left = LeftBy(*end, ReportTo::kElsewhere);
+    EXPECT_EQ(run.exitCode, end->exitCode);
+    EXPECT_EQ(run.out, end->report.empty() ? "" : end->report + kReportEnd);
+    EXPECT_EQ(run.bells, end->bells);
+    EXPECT_TRUE(ScreenMatches(left.screen, run.screen));
+    EXPECT_EQ(CheckRowsApplied(dir, before, left.rows), "");
+    return;
+  }
   EXPECT_EQ(run.exitCode, c.exitCode);
   EXPECT_EQ(run.out, c.report);
   EXPECT_EQ(run.bells, c.bells);
-  const bool isBreak = args.find("K=B") != std::string::npos;
-  EXPECT_EQ(run.dos.keysLeft, isBreak ? 0 : 3);
   EXPECT_TRUE(ScreenMatches(RunScreen(c.screen), run.screen));
-  EXPECT_TRUE(VectorsPutBack(run));
   if (c.partial == 0) {
     EXPECT_EQ(CheckRowsApplied(dir, before, c.rows), "");
   } else {

@@ -43,7 +43,7 @@ class DosStart : public testing::TestWithParam<StartCase> {};
 
 TEST_P(DosStart, RunInMemoryLeftByOthers) {
   const StartCase& c = GetParam();
-  const Outcome o = OutcomeNamed(c.outcome).On(System::kDos);
+  const Outcome o = OutcomeNamed(c.outcome).On(RulesNamed("Dos"));
   const PreparedRun prepared(o, ReadOnlyBy::kImmutable);
   DosRunOptions options;
   options.dir = prepared.dir.path;

@@ -32,7 +32,7 @@ class DosPage : public testing::TestWithParam<PageCase> {};
 
 TEST_P(DosPage, DrawnOnThePageShownWithItsCursor) {
   const PageCase& c = GetParam();
-  const Outcome outcome = OutcomeNamed(c.outcome).On(System::kDos);
+  const Outcome outcome = OutcomeNamed(c.outcome).On(RulesNamed("Dos"));
   const PreparedRun prepared(outcome, ReadOnlyBy::kImmutable);
   const TempDir& dir = prepared.dir;
   DosRunOptions options;

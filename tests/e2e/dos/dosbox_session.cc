@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <cstdio>
@@ -135,9 +136,10 @@ RunResult RunInDosBox(const DosRunOptions& o) {
   Copy(DosRunnerPath(), o.dir + "/" + kRunnerName);
   // On a floppy the magazine's drive is A:, the programs stay on C:.
   const std::string c = o.floppyImage.empty() ? "" : "C:\\";
+  const std::string keys = o.typeAhead > 0 ? " T=" + std::to_string(o.typeAhead) : "";
   WriteFileBytes(o.dir + "/" + kBatchName,
-                 "@echo off\r\n" + c + kRunnerName + " " + o.runnerArgs + " O=" + c + kDumpName +
-                     " " + c + kFixerName + o.childTail +
+                 "@echo off\r\n" + c + kRunnerName + " " + o.runnerArgs + keys + " O=" + c +
+                     kDumpName + " " + c + kFixerName + o.childTail +
                      (o.redirect ? std::string(" > ") + c + kOutName : "") + "\r\n");
   std::vector<std::string> args = {"dosbox", "-conf", home.Path("dosbox.conf"), "-noconsole",
                                    "-c", "mount c \"" + o.dir + "\""};
@@ -184,6 +186,7 @@ RunResult RunInDosBox(const DosRunOptions& o) {
   result.out = ReadFileBytes(o.dir + "/" + kOutName);
   const std::string dump = ReadFileBytes(o.dir + "/" + kDumpName);
   result.dos.dumped = ParseDosDump(dump, result);
+  result.dos.keysTyped = o.typeAhead;
   if (!result.dos.dumped) result.log += "\ndump: " + dump.substr(0, 400);
   for (const char* name : {kFixerName, kRunnerName, kBatchName, kDumpName, kOutName}) {
     unlink((o.dir + "/" + name).c_str());
@@ -193,51 +196,28 @@ RunResult RunInDosBox(const DosRunOptions& o) {
 
 namespace {
 
-// The DOS functions a file operation makes: a size is a seek to the end
-// and back from where the file stands.
-std::vector<int> FunctionsOf(Operation op) {
-  switch (op) {
-    case Operation::kOpen: return {0x3D};
-    case Operation::kSeek: return {0x42};
-    case Operation::kSize: return {0x42, 0x42, 0x42};
-    case Operation::kRead: return {0x3F};
-    case Operation::kWrite: return {0x40};
-    case Operation::kFlush: return {0x68};
-    case Operation::kClose: return {0x3E};
-    case Operation::kList: return {};
-  }
-  return {};
-}
-
 // DOS's device error for a device fault: a write fault on a write, a flush
 // or the close of a written file, a read fault on a read, else a general
 // failure (150 + 10, 11, 12).
 const char* DeviceErrorOf(const FileFault& fault) {
-  const NormalCall* call = FindNormalCall(fault.op, fault.file, fault.nth);
-  const int code = call ? CodeOf(System::kDos, *call, Error::kDeviceFault) : 162;
+  const int code = CodeOf(DosRules(), fault.op, fault.file, Error::kDeviceFault);
   return code == 160 ? "A" : code == 161 ? "B" : "C";
 }
 
 }  // namespace
 
+const SystemRules& DosRules() { return RulesNamed("Dos"); }
+
 std::string DosRunnerFault(const FileFault& fault) {
-  // The fault's call among all calls of its function on a file, in a
-  // normal run's order.
-  std::map<int, int> count;
-  int function = 0, n = 0;
-  for (const NormalCall& call : NormalRunCalls()) {
-    const std::vector<int> functions = FunctionsOf(call.op);
-    for (size_t i = 0; i < functions.size(); ++i) {
-      const int at = ++count[functions[i]];
-      if (i == 0 && call.op == fault.op && std::string(call.file) == fault.file &&
-          call.nth == fault.nth) {
-        function = functions[i];
-        n = at;
-      }
-    }
-  }
-  char words[64];
-  std::snprintf(words, sizeof words, "F=%X N=%d ", function, n);
+  // The fault's call: the first DOS function its operation makes (the
+  // DOS row's), among all calls of that function on a file in a normal
+  // run's order.
+  const NormalCall* call = FindNormalCall(fault.op, fault.file, fault.nth);
+  const std::vector<SystemCall> calls =
+      call ? SystemCallsOf(DosRules(), *call) : std::vector<SystemCall>{};
+  if (calls.empty()) return "";
+  const SystemCall& first = calls.front();
+  const std::string words = "F=" + first.name + " N=" + std::to_string(first.nth) + " ";
   std::string kind;
   switch (fault.error) {
     case Error::kNotFound: kind = "K=F E=2"; break;
@@ -246,9 +226,9 @@ std::string DosRunnerFault(const FileFault& fault) {
     case Error::kWriteProtected: kind = "K=X E=0"; break;
     case Error::kNotReady: kind = "K=X E=2"; break;
     case Error::kDeviceFault: kind = std::string("K=X E=") + DeviceErrorOf(fault); break;
-    // DOS says a disk is full by a short write. A write that moves nothing
-    // cannot be made so: DOS takes a write of 0 bytes as "end the file
-    // here"; the DOS suite's short writes (S=1 and up) stand for it.
+    // DOS says a disk is full by a short write: one that moves nothing,
+    // which DOSRUN gives without calling DOS (DOS takes a write of 0 bytes
+    // as "end the file here").
     case Error::kDiskFull:
     case Error::kMovesNothing: kind = "K=S S=0"; break;
     case Error::kInterrupted: return "";
@@ -256,28 +236,89 @@ std::string DosRunnerFault(const FileFault& fault) {
   return words + kind;
 }
 
+PcScreen LeftByTheRunner() {
+  PcScreen s;
+  std::fill(s.attrs.begin(), s.attrs.end(), uint8_t{0x1E});
+  s.attrs[size_t((kRunnerCursorRow - 1) * s.cols + kRunnerCursorCol - 1)] = 0x9E;
+  s.cursorCol = kRunnerCursorCol;
+  s.cursorRow = kRunnerCursorRow;
+  return s;
+}
+
 DosRunOptions DosOptionsFor(const RunRequest& request) {
   DosRunOptions options;
   options.dir = request.dir;
   for (const std::string& word : request.args) options.childTail += " " + word;
   options.redirect = request.catchStdout;
-  if (request.fault) options.runnerArgs = DosRunnerFault(*request.fault);
+  if (request.fault) {
+    options.runnerArgs = DosRunnerFault(*request.fault);
+    options.typeAhead = 3;
+  }
+  if (request.watch) options.runnerArgs += std::string(" ") + kRunnerScreenSetUp;
   return options;
 }
 
 SystemUnderTest DosSystem() {
   SystemUnderTest system;
   system.name = "Dos";
-  system.system = System::kDos;
-  system.run = [](const RunRequest& request) { return RunInDosBox(DosOptionsFor(request)); };
+  system.rules = &DosRules();
+  system.run = [](const RunRequest& request) {
+    RunResult run = RunInDosBox(DosOptionsFor(request));
+    if (request.fault) run.faultCame = run.dos.injected;
+    if (request.watch) {
+      // Nothing drawn: a clear would blank the runner's cell under the
+      // cursor in 1Eh and move the cursor; a character would show.
+      const testing::AssertionResult same = ScreenMatches(LeftByTheRunner(), run.screen);
+      if (!same) run.touched.push_back(std::string("the screen drawn on: ") + same.message());
+      if (run.dos.mode != 3) {
+        run.touched.push_back("the video mode " + std::to_string(run.dos.mode));
+      }
+      if (run.dos.opens != 0) {
+        run.touched.push_back(std::to_string(run.dos.opens) + " calls that open or create a file");
+      }
+    }
+    return run;
+  };
+  system.faultWays = [](const FileFault& fault) {
+    FaultWays ways;
+    if (fault.error == Error::kDiskFull && fault.op != Operation::kWrite) {
+      ways.cannot = "DOS says a disk is full only by a write that moves fewer bytes than asked; "
+                    "its commit (68h) and its close (3Eh) have no such answer, and DOSRUN makes "
+                    "a full disk as such a write";
+    }
+    return ways;
+  };
   // Root opens a file whatever its mode, DOSBox too: an immutable one it
   // cannot open for writing, which DOS sees as access denied (5).
   system.readOnly = ReadOnlyBy::kImmutable;
   system.catchesStdout = true;
   system.check = [](const RunResult& run) -> std::string {
     if (!run.dos.dumped) return "no dump from DOSRUN:\n" + run.log;
+    std::string wrong;
+    if (!run.dos.ran) wrong += "DOS did not load the program\n";
+    if (run.dos.exitType != 0) {
+      wrong += "not a normal end: " + std::to_string(run.dos.exitType) + "\n";
+    }
     const testing::AssertionResult vectors = VectorsPutBack(run);
-    return vectors ? "" : vectors.message();
+    if (!vectors) wrong += std::string(vectors.message()) + "\n";
+    if (run.dos.noCtrlCHandler) wrong += "the run has no int 23h handler of its own\n";
+    // Fail (3): the call fails and the run reports it.
+    if (run.dos.criticalAnswer >= 0 && run.dos.criticalAnswer != 3) {
+      wrong += "the critical-error handler answered " + std::to_string(run.dos.criticalAnswer) +
+               ", not fail\n";
+    }
+    // Only a break drops the keys typed ahead.
+    if (run.dos.keysLeft != run.dos.keysTyped) {
+      wrong += std::to_string(run.dos.keysLeft) + " of the " + std::to_string(run.dos.keysTyped) +
+               " keys typed ahead left\n";
+    }
+    return wrong;
   };
+  // A run that ends "All Done !" opened its three files, each once.
+  system.checkEnd = [](const RunResult& run, const Outcome& outcome) -> std::string {
+    if (outcome.lastLine != kAllDoneLine || run.dos.opens == 3) return "";
+    return std::to_string(run.dos.opens) + " calls that open or create a file, not 3";
+  };
+  system.lineEnd = "\r\n";
   return system;
 }

@@ -26,6 +26,7 @@ struct DosRunOptions {
   // current drive instead; `dir` then only holds the programs and the dump.
   std::string floppyImage;
   bool redirect = true;  // the child's standard output into OUT.TXT, else the screen
+  int typeAhead = 0;     // keys typed ahead before the child (DOSRUN's T)
   int timeoutSeconds = 30;
 };
 
@@ -38,16 +39,32 @@ const std::string& DosRunnerPath();
 // attribute bytes, Shows::kBytes; the rest in `dos`).
 RunResult RunInDosBox(const DosRunOptions& options);
 
+// The DOS row (system_rules.h).
+const SystemRules& DosRules();
+
 // DOSRUN's words that make the fault at its DOS call: F the function, N its
 // call among all of that function's calls on a file, K and E what it gets.
 std::string DosRunnerFault(const FileFault& fault);
 
+// DOSRUN's screen before the child, for a run that must draw nothing: mode 3
+// filled with blanks in 1Eh, the cursor at column 30, row 12 on a blank in
+// 9Eh. A clear would blank that cell in 1Eh and move the cursor; a
+// character would show.
+inline constexpr char kRunnerScreenSetUp[] = "A=1E U=9E";
+inline constexpr int kRunnerCursorCol = 30;
+inline constexpr int kRunnerCursorRow = 12;
+PcScreen LeftByTheRunner();
+
 // A request as DOSRUN runs it: the words as the child's tail, standard
-// output into OUT.TXT when caught, the fault made by DOSRUN.
+// output into OUT.TXT when caught, the fault made by DOSRUN, with three
+// keys typed ahead that the run must leave; watched, on the screen set up
+// so that anything drawn shows, DOSRUN counting the opens.
 DosRunOptions DosOptionsFor(const RunRequest& request);
 
 // The shared tables' DOS: standard output always in OUT.TXT, as the DOS
-// suite runs it, and the vectors put back after every run.
+// suite runs it; after every run the vectors put back, the keys typed ahead
+// left, a critical error answered "fail"; a fault made at its DOS call; a
+// run that ends "All Done !" opened its three files; CR LF line ends.
 SystemUnderTest DosSystem();
 
 bool ParseDosDump(const std::string& text, RunResult& run);

@@ -1,6 +1,8 @@
 // Disk faults and Ctrl-C, injected into the real program at an exact system
-// call with strace, so the code under test has no seams for them: the file
-// faults in the one vocabulary (file_faults.h), their ends the oracle's.
+// call with strace, so the code under test has no seams for them: the shared
+// table of file faults (every fault of the oracle, file_faults.h), the
+// terminal's calls interrupted, a disk that fills up, Ctrl-C and killing
+// signals.
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,68 +27,14 @@ std::vector<std::string> InjectAt(const std::string& path, const Injection& inje
   return StraceCommand({.paths = {path}, .inject = {injection}});
 }
 
-// A file fault of the one vocabulary, made by strace at its system call;
-// how the run ends is the oracle's (file_faults.h).
-struct FaultRow {
-  const char* name;
-  FileFault fault;
-  const char* errnoName = nullptr;  // another errno than the error's own, of the same code
-};
+// The shared table of faults (system_tests.h): every fault of the oracle the
+// POSIX row can give, each made by strace at the first system call of its
+// operation (the adapter's ways: the error's errno, and EFBIG for a full
+// disk at a write), its end the oracle's.
+const SystemUnderTest kPosix = TerminalSystem("Posix");
 
-void PrintTo(const FaultRow& c, std::ostream* os) { *os << c.name; }
-
-const FaultRow kFaults[] = {
-    {"InfoFirstWriteDiskFull", {Operation::kWrite, kInfo, 1, Error::kDiskFull}},
-    {"InfoSecondWriteDiskFull", {Operation::kWrite, kInfo, 2, Error::kDiskFull}},
-    {"ProgramWriteTooLarge", {Operation::kWrite, kProgram, 1, Error::kDiskFull}, "EFBIG"},
-    {"ProgramWriteFault", {Operation::kWrite, kProgram, 1, Error::kDeviceFault}},
-    {"InfoFlushFault", {Operation::kFlush, kInfo, 1, Error::kDeviceFault}},
-    {"ProgramFlushDiskFull", {Operation::kFlush, kProgram, 1, Error::kDiskFull}},
-    {"PatchReadFault", {Operation::kRead, kPatch, 1, Error::kDeviceFault}},
-    // FIXING.DAT ends early after all (it shrank after the size check).
-    {"PatchEndsInSecondBlock", {Operation::kRead, kPatch, 2, Error::kMovesNothing}},
-    {"InfoSeekFault", {Operation::kSeek, kInfo, 1, Error::kDeviceFault}},
-    {"PatchSeekFault", {Operation::kSeek, kPatch, 1, Error::kDeviceFault}},
-    {"PatchSizeFault", {Operation::kSize, kPatch, 1, Error::kDeviceFault}},
-    {"PatchOpenDriveGone", {Operation::kOpen, kPatch, 1, Error::kNotReady}},
-    {"ProgramOpenReadOnlyDisk", {Operation::kOpen, kProgram, 1, Error::kWriteProtected}},
-    {"ProgramOpenNoHandles", {Operation::kOpen, kProgram, 1, Error::kNoHandles}},
-    {"PatchCloseFault", {Operation::kClose, kPatch, 1, Error::kDeviceFault}},
-    // Any failure to open DIR8.DAT means the wrong directory.
-    {"InfoOpenDenied", {Operation::kOpen, kInfo, 1, Error::kAccessDenied}},
-    {"InfoOpenDiskError", {Operation::kOpen, kInfo, 1, Error::kDeviceFault}},
-    // Interrupted calls are retried and the run goes on as if nothing happened.
-    {"PatchOpenInterrupted", {Operation::kOpen, kPatch, 1, Error::kInterrupted}},
-    {"InfoWriteInterrupted", {Operation::kWrite, kInfo, 1, Error::kInterrupted}},
-    {"ProgramFlushInterrupted", {Operation::kFlush, kProgram, 1, Error::kInterrupted}},
-};
-
-// The screen of a run that ends as `end` says: a report after "All Done !"
-// is shown on row 10, where the last line end would have gone.
-PcScreen ScreenOf(const FaultEnd& end) {
-  if (!end.afterAllDone) return EndScreen(end.lastLine);
-  return RunScreen({.closing = end.lastLine, .statements = kClosingStatement, .report = end.report});
-}
-
-class FixerFault : public testing::TestWithParam<FaultRow> {};
-
-TEST_P(FixerFault, ReportsTheCodeAndKeepsWhatWasWritten) {
-  const FaultRow& c = GetParam();
-  const FaultEnd want = ExpectedEnd(System::kPosix, c.fault);
-  MagazineRun prepared;
-  prepared.options.wrapper =
-      StraceCommand({.paths = {c.fault.file}, .inject = {InjectionFor(c.fault, c.errnoName)}});
-  const RunResult run = RunProgram(prepared.options);
-
-  ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, want.exitCode) << run.err;
-  EXPECT_EQ(run.bells, want.bells);
-  EXPECT_TRUE(ScreenMatches(ScreenOf(want), run.screen));
-  EXPECT_EQ(CheckRowsApplied(prepared.dir, prepared.before, want.rows), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Run, FixerFault, testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Run, SystemFault, testing::ValuesIn(SystemFaults(kPosix)),
+                         SystemFaultName);
 
 // The terminal's calls interrupted, however often in a row: a terminal given
 // up for lost would not be drawn on any more.
@@ -105,7 +53,7 @@ TEST(FixerTerminal, InterruptedCallsAreMadeAgain) {
 }
 
 // A disk that really fills up while the first block is written.
-INSTANTIATE_TEST_SUITE_P(Run, SystemFullDisk, testing::Values(TerminalSystem("Posix")), SystemTestName);
+INSTANTIATE_TEST_SUITE_P(Run, SystemFullDisk, testing::Values(kPosix), SystemTestName);
 
 // Ctrl-C is acted on at the end of the next write statement: "^C" in the
 // current colours, exit code 255, no report, the terminal echoing again.

@@ -17,8 +17,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -449,6 +451,71 @@ RunResult RunProgram(const RunOptions& options) {
   return result;
 }
 
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+bool IsOpen(const std::string& call) {
+  return call == "open" || call == "openat" || call == "openat2" || call == "creat";
+}
+
+// What the loader, the C and C++ run-times and the sanitizers open before
+// main: their own files in the system's directories. The program's own opens
+// are the terminal, /dev/null and the magazine's files.
+bool IsStartUpFile(const std::string& path) {
+  for (const char* dir : {"/etc/", "/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/", "/proc/self/"}) {
+    if (path.starts_with(dir)) return true;
+  }
+  return false;
+}
+
+// What a run whose every call strace logged (-y) touched that an answer on
+// standard output must not: an open but the start-up's, any open once the
+// answer has begun, a call that names or touches a file of the magazine, a
+// directory listed. A trace without the answer's write watched nothing.
+std::vector<std::string> TouchedIn(const std::string& log) {
+  std::vector<std::string> touched;
+  std::ifstream in(log);
+  int calls = 0;
+  bool answering = false;
+  for (std::string line; std::getline(in, line);) {
+    const size_t paren = line.find('(');
+    if (paren == std::string::npos || line.starts_with("+++") || line.starts_with("---")) continue;
+    ++calls;
+    const std::string call = line.substr(0, paren);
+    // The answer's own writes name the files in their text.
+    const bool answer = call == "write" && line.compare(paren + 1, 2, "1<") == 0;
+    answering = answering || answer;
+    if (call == "execve") continue;  // strace starting the program, by its path
+    if (!answer) {
+      const std::string lower = Lower(line);
+      for (const char* name : {kPatch, kInfo, kProgram}) {
+        if (lower.find(Lower(name)) != std::string::npos) {
+          touched.push_back("named " + std::string(name) + ": " + line);
+        }
+      }
+    }
+    if (call.starts_with("getdents")) touched.push_back("listed a directory: " + line);
+    if (!IsOpen(call)) continue;
+    if (answering) touched.push_back("opened after the answer began: " + line);
+    const size_t open = line.find('"', paren);
+    const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    const std::string path =
+        close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+    if (!IsStartUpFile(path)) touched.push_back("opened by the program: " + line);
+  }
+  if (!answering) {
+    touched.push_back("the trace holds no write of the answer (" + std::to_string(calls) +
+                      " calls)");
+  }
+  return touched;
+}
+
+}  // namespace
+
 RunResult RunOnTerminal(const RunRequest& request, RunOptions base) {
   RunOptions options = std::move(base);
   options.dir = request.dir;
@@ -456,19 +523,55 @@ RunResult RunOnTerminal(const RunRequest& request, RunOptions base) {
   if (request.catchStdout) options.stdoutTo = Stdout::kPipe;
   if (request.noConsole) options.terminal = Terminal::kNone;
   options.asNobody = options.asNobody || request.asNobody;
-  if (request.fault) {
-    const std::vector<std::string> strace =
-        StraceCommand({.paths = {request.fault->file}, .inject = {InjectionFor(*request.fault)}});
+  if (request.watch) {
+    // Every call traced, each descriptor with its path; the terminal's
+    // bytes counted.
+    const TempDir logDir;
+    const std::string log = logDir.Path("strace.log");
+    const std::vector<std::string> strace = StraceCommand({.log = log, .descriptorPaths = true});
     options.wrapper.insert(options.wrapper.begin(), strace.begin(), strace.end());
+    RunResult run = RunProgram(options);
+    run.touched = TouchedIn(log);
+    if (run.bytesToTerminal > 0) {
+      run.touched.push_back(std::to_string(run.bytesToTerminal) +
+                            " bytes to the terminal: " + run.received);
+    }
+    return run;
   }
-  return RunProgram(options);
+  if (!request.fault) return RunProgram(options);
+  // strace's log says whether the injection was made: "(INJECTED)".
+  const TempDir logDir;
+  const std::string log = logDir.Path("strace.log");
+  const std::vector<std::string> ways = PosixFaultWays(*request.fault).ways;
+  const std::string& errnoName = ways.at(static_cast<size_t>(request.faultWay));
+  const std::vector<std::string> strace = StraceCommand(
+      {.paths = {request.fault->file},
+       .inject = {InjectionFor(*request.fault, errnoName.empty() ? nullptr : errnoName.c_str())},
+       .log = log});
+  options.wrapper.insert(options.wrapper.begin(), strace.begin(), strace.end());
+  RunResult run = RunProgram(options);
+  run.faultCame = ReadFileBytes(log).find("(INJECTED)") != std::string::npos;
+  // strace's own note on standard error, the program's: the path it traces.
+  const std::string note = "strace: Requested path \"" + std::string(request.fault->file) + "\"";
+  if (run.err.starts_with(note)) run.err.erase(0, run.err.find('\n') + 1);
+  return run;
+}
+
+FaultWays PosixFaultWays(const FileFault& fault) {
+  FaultWays ways;
+  // A file grown past what the system lets it be is a full disk as well.
+  if (fault.op == Operation::kWrite && fault.error == Error::kDiskFull) {
+    ways.ways.push_back("EFBIG");
+  }
+  return ways;
 }
 
 SystemUnderTest TerminalSystem(const std::string& name, const RunOptions& base) {
   SystemUnderTest system;
   system.name = name;
-  system.system = System::kPosix;
+  system.rules = &RulesNamed("Posix");
   system.run = [base](const RunRequest& request) { return RunOnTerminal(request, base); };
+  system.faultWays = PosixFaultWays;
   system.check = [](const RunResult& run) -> std::string {
     std::string wrong;
     if (!run.err.empty()) wrong += "standard error: " + run.err + "\n";

@@ -129,8 +129,15 @@ struct MagazineRun {
 
 // A request on the terminal: `base` says what the request does not (the
 // terminal's size, a wrapper, another program); the request's fault is
-// made by strace before any wrapper.
+// made by strace before any wrapper, its log telling whether it came. A
+// watched run is traced by strace, every call, and what it touched read
+// from the trace and the terminal's bytes.
 RunResult RunOnTerminal(const RunRequest& request, RunOptions base = {});
+
+// strace's ways of making a fault: at the operation's first system call
+// with the error's errno; a full disk at a write as EFBIG too (a file grown
+// past what the system lets it be).
+FaultWays PosixFaultWays(const FileFault& fault);
 
 // The program under test, or the one `base` names, as a system of the
 // shared tables (system_tests.h).

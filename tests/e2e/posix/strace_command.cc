@@ -1,5 +1,7 @@
 #include "strace_command.h"
 
+#include "system_rules.h"
+
 std::vector<std::string> StraceCommand(const Strace& s) {
   std::vector<std::string> words = {"strace"};
   if (s.detached) words.push_back("-DD");
@@ -26,20 +28,6 @@ std::vector<std::string> StraceCommand(const Strace& s) {
 
 namespace {
 
-const char* CallOf(Operation op) {
-  switch (op) {
-    case Operation::kOpen: return "openat";
-    case Operation::kSeek: return "lseek";
-    case Operation::kSize: return "%fstat";
-    case Operation::kRead: return "read";
-    case Operation::kWrite: return "write";
-    case Operation::kFlush: return "fsync";
-    case Operation::kClose: return "close";
-    case Operation::kList: return "getdents64";
-  }
-  return "?";
-}
-
 const char* ErrnoOf(Error error) {
   switch (error) {
     case Error::kNotFound: return "ENOENT";
@@ -58,11 +46,22 @@ const char* ErrnoOf(Error error) {
 }  // namespace
 
 Injection InjectionFor(const FileFault& fault, const char* errnoName) {
+  // The first system call of the operation (the POSIX row's), counted on
+  // the file as strace counts a call on a path it is given: the open of a
+  // file makes one fstat of its own, to see it is regular, so a size is the
+  // second.
+  const SystemRules& posix = RulesNamed("Posix");
   Injection injection;
-  injection.call = CallOf(fault.op);
+  const NormalCall* call = FindNormalCall(fault.op, fault.file, fault.nth);
+  if (call != nullptr && MakesCall(posix, *call)) {
+    const SystemCall first = SystemCallsOf(posix, *call, Counted::kOnItsFile).front();
+    injection.call = first.name;
+    injection.first = first.nth;
+  } else {
+    injection.call = CallsOf(posix, fault.op).front();
+    injection.first = fault.nth;
+  }
   const char* error = errnoName ? errnoName : ErrnoOf(fault.error);
   injection.action = error ? std::string("error=") + error : "retval=0";
-  // The open of a file makes one fstat of its own, to see it is regular.
-  injection.first = fault.op == Operation::kSize ? fault.nth + 1 : fault.nth;
   return injection;
 }

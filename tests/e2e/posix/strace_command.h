@@ -37,7 +37,8 @@ struct Strace {
 // The words before the program (RunOptions::wrapper).
 std::vector<std::string> StraceCommand(const Strace& strace);
 
-// The injection that makes the fault: the operation's system call on the
-// file (open: openat; size: the fstat after the one inside the open), the
-// error as its errno (`errnoName` instead, for another with the same code).
+// The injection that makes the fault: the first system call of the
+// operation on the file, as the POSIX row (system_rules.h) has them (open:
+// openat; size: the fstat after the one inside the open), the error as its
+// errno (`errnoName` instead, for another with the same code).
 Injection InjectionFor(const FileFault& fault, const char* errnoName = nullptr);

@@ -18,6 +18,7 @@
 #include "screen_compare.h"
 #include "strace_command.h"
 #include "syscall_trace.h"
+#include "system_tests.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(Sweep, EveryFileOperationFailedInTurn) {
   for (const SweptCall& s : swept) {
     const Syscall& call = calls[s.index];
     SCOPED_TRACE(Describe(s, call));
-    const FaultEnd want = ExpectedEnd(System::kPosix, s.fault);
+    const FaultEnd want = ExpectedEnd(RulesNamed("Posix"), s.fault);
     TempDir dir;
     before.WriteTo(dir);
     RunOptions options;
@@ -118,11 +119,9 @@ TEST(Sweep, EveryFileOperationFailedInTurn) {
     const RunResult run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, want.exitCode);
-    const PcScreen screen =
-        want.afterAllDone ? RunScreen({.statements = kClosingStatement, .report = want.report})
-                          : EndScreen(want.lastLine);
-    EXPECT_TRUE(ScreenMatches(screen, run.screen));
-    EXPECT_EQ(CheckRowsApplied(dir, before, want.rows), "");
+    const FaultLeaves left = LeftBy(want, ReportTo::kScreen);
+    EXPECT_TRUE(ScreenMatches(left.screen, run.screen));
+    EXPECT_EQ(CheckRowsApplied(dir, before, left.rows), "");
   }
   std::cout << "swept " << calls_swept << " file calls in " << swept.size() << " runs\n";
 }

@@ -12,30 +12,14 @@ BrowserDriver& Chromium() {
   return driver;
 }
 
+const SystemRules& WebRules() { return RulesNamed("Web"); }
+
 std::vector<BrowserCall> BrowserCallsOf(const NormalCall& call) {
-  std::map<std::string, int> made;
-  std::set<std::string> writers;  // the targets whose writer is made
-  for (const NormalCall& c : NormalRunCalls()) {
-    if (!MakesCall(System::kWeb, c)) continue;
-    std::vector<std::string> names;
-    switch (c.op) {
-      case Operation::kOpen: names = {"getFileHandle", "queryPermission"}; break;
-      case Operation::kSize:
-      case Operation::kRead: names = {"getFile"}; break;
-      case Operation::kWrite:
-        if (writers.insert(c.file).second) names.push_back("createWritable");
-        names.push_back("write");
-        break;
-      case Operation::kClose: names = {"close"}; break;
-      case Operation::kSeek:
-      case Operation::kFlush:
-      case Operation::kList: break;
-    }
-    std::vector<BrowserCall> calls;
-    for (const std::string& name : names) calls.push_back({name, ++made[name]});
-    if (c.op == call.op && std::string(c.file) == call.file && c.nth == call.nth) return calls;
-  }
-  return {};
+  return SystemCallsOf(WebRules(), call);
+}
+
+std::string PageFaultName(const PageFault& f) {
+  return f.call.name + std::to_string(f.call.nth) + (f.cut >= 0 ? "Nothing" : f.error);
 }
 
 std::string Describe(const PageFault& f) {
@@ -88,7 +72,8 @@ std::string CommandOf(const PageRun& r) {
   std::optional<PageFault> fault = r.fault;
   if (!fault && r.request.fault) {
     const std::vector<PageFault> ways = PageFaultsOf(*r.request.fault);
-    if (!ways.empty()) fault = ways.front();
+    const size_t way = static_cast<size_t>(r.request.faultWay);
+    if (way < ways.size()) fault = ways[way];
   }
   if (fault) json += ", \"fault\": " + FaultJson(*fault);
   const std::string key = Json(KeyName(r.key));
@@ -119,7 +104,7 @@ int StatementsBefore(const std::string& lastLine) {
 
 std::vector<PageFault> PageFaultsOf(const FileFault& fault) {
   const NormalCall* call = FindNormalCall(fault.op, fault.file, fault.nth);
-  if (call == nullptr || !CanFail(System::kWeb, *call, fault.error)) return {};
+  if (call == nullptr || !CanFail(WebRules(), *call, fault.error)) return {};
   const std::vector<BrowserCall> calls = BrowserCallsOf(*call);
   if (fault.error == Error::kMovesNothing) {
     // The only file read is FIXING.DAT, its n-th read the n-th row's block.
@@ -176,7 +161,7 @@ std::string PageEndFaults(const RunResult& run, const Outcome& c) {
 SystemUnderTest WebSystem() {
   SystemUnderTest system;
   system.name = "Web";
-  system.system = System::kWeb;
+  system.rules = &RulesNamed("Web");
   system.run = [](const RunRequest& request) { return RunPage(Chromium(), {.request = request}); };
   // A read-only file is one the browser will not let the page write: the
   // driver refuses the permission for a name without write bits, whoever
@@ -188,6 +173,11 @@ SystemUnderTest WebSystem() {
     return clean ? "" : clean.message();
   };
   system.checkEnd = PageEndFaults;
+  system.faultWays = [](const FileFault& fault) {
+    FaultWays ways{.ways = {}};
+    for (const PageFault& way : PageFaultsOf(fault)) ways.ways.push_back(PageFaultName(way));
+    return ways;
+  };
   system.cannot = {
       {Behaviour::kCaughtStdout,
        "a page has no standard output to catch: the report is written on the screen, as DOS "
@@ -196,6 +186,9 @@ SystemUnderTest WebSystem() {
        "the page's files are in the browser's storage, not on a disk of the machine that can "
        "fill up; the browser's QuotaExceededError at each of its calls is in the web's faults"},
       {Behaviour::kWithoutConsole, "a page is its console: there is no run without one"},
+      {Behaviour::kWords,
+       "a page is given no words: the reader picks the folder and presses Run, and there is no "
+       "command line to ask for help or the version, or to hold words it ignores"},
   };
   return system;
 }

@@ -27,16 +27,16 @@ BrowserDriver& Chromium();
 // One call the page makes of the browser's file system for the program, and
 // its n-th time in a run: "getFileHandle", "queryPermission", "getFile",
 // "createWritable", "write", "close".
-struct BrowserCall {
-  std::string name;
-  int nth;
-};
+using BrowserCall = SystemCall;
 
-// The browser's calls a file operation of a normal run makes, in order: an
-// open gets the handle and asks whether the page may write; a size or a read
-// gets the file; a target's first write makes its writer, then each writes;
-// the close of a target closes its writer. None for a call the web does not
-// make.
+// The web's row (system_rules.h).
+const SystemRules& WebRules();
+
+// The browser's calls a file operation of a normal run makes, in order, as
+// the web's row says: an open gets the handle and asks whether the page may
+// write; a size or a read gets the file; a target's first write makes its
+// writer, then each writes; the close of a target closes its writer. None
+// for a call the web does not make.
 std::vector<BrowserCall> BrowserCallsOf(const NormalCall& call);
 
 // A fault as the page's hooks make it: the browser call fails with a
@@ -48,11 +48,14 @@ struct PageFault {
   int64_t cut = -1;
 };
 std::string Describe(const PageFault& fault);
+// The way's name in a test's: "getFile3NotReadableError", "getFile2Nothing".
+std::string PageFaultName(const PageFault& fault);
 
 // Every way the hooks make a fault of the vocabulary: at each browser call of
 // its operation, with each DOMException name the page takes for its error; a
 // read that moves nothing sees FIXING.DAT end where the read starts. None
-// where the web cannot give it (CanFail).
+// where the web cannot give it (CanFail). The web's ways in the shared table
+// of faults (SystemUnderTest::faultWays), RunRequest::faultWay choosing one.
 std::vector<PageFault> PageFaultsOf(const FileFault& fault);
 
 // The break keys, and keys with Ctrl that are none: Ctrl-Alt-C, and AltGr+C

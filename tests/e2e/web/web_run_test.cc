@@ -1,11 +1,12 @@
 // The web page in headless Chromium, the magazine's directory in the
 // origin-private file system and handed to the same code a folder the
 // reader picks reaches (page_session.h): the shared tables (every outcome,
-// a second run) with the words the page says for each, against the report
-// table; then every file fault of the oracle at each browser call its
-// operation makes, Ctrl-C at every write statement, Ctrl-Break and keys
-// pressed for real, "Run again", names in any case, the right to write
-// asked for, and every attribute of the screen. What a reader chooses, drops
+// a second run, every file fault of the oracle at each browser call its
+// operation makes) with the words the page says for each, against the
+// report table; then FIXING.DAT cut short, Ctrl-C at every write
+// statement, Ctrl-Break and keys pressed for real, "Run again", names in
+// any case, the right to write asked for, and every attribute of the
+// screen. What a reader chooses, drops
 // and sees around the run: web_reader_test.cc.
 #include <cstdio>
 #include <map>
@@ -37,7 +38,7 @@ RunResult RunIn(const TempDir& dir, PageRun run = {}) {
 
 // Every outcome, with the page's own end (data-report, the flash, the
 // statements, the words) as the system's check; the FIFO and device rows
-// say why a browser cannot hold them.
+// say why a browser cannot hold them; help and words, why a page has none.
 const SystemUnderTest kWeb = WebSystem();
 
 INSTANTIATE_TEST_SUITE_P(Web, SystemOutcome,
@@ -46,6 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Web, SystemOutcome,
 INSTANTIATE_TEST_SUITE_P(Web, SystemRun, testing::Values(kWeb), SystemTestName);
 INSTANTIATE_TEST_SUITE_P(Web, SystemFullDisk, testing::Values(kWeb), SystemTestName);
 INSTANTIATE_TEST_SUITE_P(Web, SystemWithoutConsole, testing::Values(kWeb), SystemTestName);
+INSTANTIATE_TEST_SUITE_P(Web, SystemHelp,
+                         testing::Combine(testing::Values(kWeb), testing::ValuesIn(kHelpRequests)),
+                         SystemHelpName);
+INSTANTIATE_TEST_SUITE_P(Web, SystemUnknownWords,
+                         testing::Combine(testing::Values(kWeb), testing::ValuesIn(kUnknownWords)),
+                         SystemUnknownWordsName);
 
 // "Run again" twice on the same folder, each from the cleared screen.
 TEST(Web, RunAgainStartsFromTheClearedScreen) {
@@ -81,41 +88,26 @@ TEST(Web, NormalRunMakesTheseFileCalls) {
 
 // --- faults at the N-th call of each file operation -------------------------
 
-// A fault at one browser call, and how the run must end.
-struct WebFault {
+// The shared table of faults (system_tests.h): every fault of the oracle the
+// web's row can give, at each browser call of its operation, with each
+// DOMException name the page takes for the error (the web's ways), its end
+// the oracle's and its words the page's (checkEnd).
+INSTANTIATE_TEST_SUITE_P(Web, SystemFault, testing::ValuesIn(SystemFaults(kWeb)), SystemFaultName);
+
+// What the vocabulary has no words for: FIXING.DAT seen ending inside what
+// a getFile covers (one byte short of its blocks for the size, inside its
+// block for a read), which ends as a read that moves nothing does, for a
+// read gives all there is at once.
+struct CutShort {
   std::string name;
   PageFault fault;
-  std::optional<FileFault> file;  // the vocabulary's, where it has words for it
   FaultEnd end;
 };
 
-void PrintTo(const WebFault& f, std::ostream* os) {
-  *os << f.name << ": " << Describe(f.fault) << (f.file ? " (" + Describe(*f.file) + ")" : "");
-}
+void PrintTo(const CutShort& f, std::ostream* os) { *os << f.name << ": " << Describe(f.fault); }
 
-std::string FaultName(const PageFault& f, const char* what) {
-  return f.call.name + std::to_string(f.call.nth) + what;
-}
-
-// Every fault of the oracle the web can give, at each browser call of its
-// operation, with each DOMException name the page takes for the error;
-// then what the vocabulary has no words for: FIXING.DAT seen ending inside
-// what a getFile covers (one byte short of its blocks for the size, inside
-// its block for a read), which ends as a read that moves nothing does, for
-// a read gives all there is at once.
-std::vector<WebFault> AllFaults() {
-  std::vector<WebFault> all;
-  constexpr Error kErrors[] = {Error::kNotFound, Error::kAccessDenied, Error::kDiskFull,
-                               Error::kDeviceFault, Error::kMovesNothing};
-  for (const NormalCall& call : NormalRunCalls()) {
-    for (const Error error : kErrors) {
-      const FileFault fault{call.op, call.file, call.nth, error};
-      for (const PageFault& way : PageFaultsOf(fault)) {
-        const std::string what = way.cut >= 0 ? "Nothing" : way.error;
-        all.push_back({FaultName(way, what.c_str()), way, fault, ExpectedEnd(System::kWeb, fault)});
-      }
-    }
-  }
+std::vector<CutShort> AllCuts() {
+  std::vector<CutShort> all;
   for (const NormalCall& call : NormalRunCalls()) {
     if (std::string(call.file) != kPatch || (call.op != Operation::kSize && call.op != Operation::kRead)) {
       continue;
@@ -130,37 +122,31 @@ std::vector<WebFault> AllFaults() {
     } else {
       const TableRow& row = kTable[call.nth - 1];
       cut.cut = row.source + row.length / 2;
-      end = ExpectedEnd(System::kWeb, {call.op, call.file, call.nth, Error::kMovesNothing});
+      end = ExpectedEnd(WebRules(), {call.op, call.file, call.nth, Error::kMovesNothing});
     }
-    all.push_back({FaultName(cut, "Short"), cut, std::nullopt, end});
+    all.push_back({cut.call.name + std::to_string(cut.call.nth) + "Short", cut, end});
   }
   return all;
 }
 
-class WebFaults : public testing::TestWithParam<WebFault> {};
+class WebCutShort : public testing::TestWithParam<CutShort> {};
 
-TEST_P(WebFaults, EndAsTheOracleSays) {
-  const WebFault& f = GetParam();
+TEST_P(WebCutShort, EndsAsAReadThatMovesNothing) {
+  const CutShort& f = GetParam();
+  const FaultLeaves left = LeftBy(f.end, ReportTo::kScreen);
   TempDir dir;
   Magazine before;
   before.WriteTo(dir);
-  PageRun page{.fault = f.fault};
-  page.request.fault = f.file;
-  const RunResult run = RunIn(dir, page);
+  const RunResult run = RunIn(dir, {.fault = f.fault});
   ASSERT_TRUE(Clean(run, Chromium().Origin()));
-  EXPECT_TRUE(ScreenMatches(EndScreen(f.end.lastLine), run.screen, Colours::kPcRgb));
+  EXPECT_TRUE(ScreenMatches(left.screen, run.screen, Colours::kPcRgb));
   EXPECT_EQ(run.exitCode, f.end.exitCode);
   EXPECT_EQ(run.bells, f.end.bells);
-  EXPECT_EQ(CheckRowsApplied(dir, before, f.end.rows), "");
-  Outcome end;
-  end.exitCode = f.end.exitCode;
-  end.lastLine = f.end.lastLine;
-  end.bells = f.end.bells;
-  end.files = f.end.rows == 0 ? Files::kUnchanged : f.end.rows < 4 ? Files::kInfoPatched : Files::kBothPatched;
-  EXPECT_EQ(PageEndFaults(run, end), "");
+  EXPECT_EQ(CheckRowsApplied(dir, before, left.rows), "");
+  EXPECT_EQ(PageEndFaults(run, left.outcome), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Web, WebFaults, testing::ValuesIn(AllFaults()),
+INSTANTIATE_TEST_SUITE_P(Web, WebCutShort, testing::ValuesIn(AllCuts()),
                          [](const auto& info) { return info.param.name; });
 
 // --- Ctrl-C and Ctrl-Break --------------------------------------------------

@@ -31,7 +31,7 @@ int BeepsNoted(const std::string& err) {
 class WineBell : public testing::TestWithParam<const char*> {};
 
 TEST_P(WineBell, RungAsOftenAsTheRunSays) {
-  const Outcome o = OutcomeNamed(GetParam()).On(System::kWindows);
+  const Outcome o = OutcomeNamed(GetParam()).On(RulesNamed("Windows"));
   const PreparedRun prepared(o, ReadOnlyBy::kImmutable);
   RunOptions options = UnderWine(prepared.dir);
   options.env = {{"WINEDEBUG", "-all,fixme+console"}};

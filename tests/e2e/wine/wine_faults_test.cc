@@ -1,6 +1,7 @@
-// What a run's screen and files under wine do not show by themselves: that a
-// target is on stable storage before "All Done !", and that the console is
-// drawn where its window is when that window is not at the buffer's top.
+// The file faults under wine, and what a run's screen and files do not show
+// by themselves: that a target is on stable storage before "All Done !", and
+// that the console is drawn where its window is when that window is not at
+// the buffer's top.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,11 +15,20 @@
 #include "outcomes.h"
 #include "pty_session.h"
 #include "strace_command.h"
+#include "system_tests.h"
 #include "wine_session.h"
 
 namespace {
 
 const auto* const kWine = testing::AddGlobalTestEnvironment(new Wine);
+
+// The shared table of faults (system_tests.h): every fault of the oracle the
+// Windows row can give, made by the fixer's test build at the Windows call
+// of its operation, with the Windows error the program reads (wine makes a
+// device error of a host's failure as ERROR_NOT_READY alone, and opens and
+// closes files in its server: strace could not make these).
+INSTANTIATE_TEST_SUITE_P(Windows, SystemFault, testing::ValuesIn(SystemFaults(WineSystem())),
+                         SystemFaultName);
 
 struct TracedCall {
   std::string name;  // "write", "fsync", ...

@@ -34,7 +34,7 @@
 #include "outcomes.h"
 #include "pty_session.h"
 #include "run_texts.h"
-#include "strace_command.h"
+#include "system_tests.h"
 #include "wine_session.h"
 
 namespace {
@@ -291,169 +291,21 @@ INSTANTIATE_TEST_SUITE_P(Windows, NeverWaits,
 
 // --- Help and the version ---------------------------------------------------
 
-constexpr char kLineEnd[] = "\r\n";
-
-// Each run here traces wine's server, some seconds apiece: the plain forms,
-// and the ones that show the order, the case and a word after /?.
-const std::vector<HelpRequest> kForms =
-    HelpRequestsNamed({"Help", "ShortHelp", "SlashQuestion", "Version", "HelpAfterAnUnknownWord",
-                       "VersionBeforeHelp", "SlashQuestionBeforeAWordInCapitals",
-                       "HelpInCapitals"});
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-// The lines of a trace that name one of the magazine's files, in any case.
-std::vector<std::string> LinesNamingTheFiles(const std::string& log) {
-  std::vector<std::string> found;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    const std::string lower = Lower(line);
-    for (const char* name : {kPatch, kInfo, kProgram}) {
-      if (lower.find(Lower(name)) != std::string::npos) found.push_back(line.substr(0, 300));
-    }
-  }
-  return found;
-}
-
-bool LogHolds(const std::string& log, const std::string& text) {
-  std::ifstream in(log);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str().find(text) != std::string::npos;
-}
-
-// Wine's server opens every file its processes open and hands them the
-// descriptor: a trace of the processes alone shows only their look-ups. The
-// server of this test program's prefix is the one whose directory is named
-// after the prefix's device and inode.
-pid_t WineServerPid() {
-  struct stat prefix;
-  if (stat(getenv("WINEPREFIX"), &prefix) != 0) return -1;
-  char name[64];
-  std::snprintf(name, sizeof name, "server-%llx-%llx",
-                static_cast<unsigned long long>(prefix.st_dev),
-                static_cast<unsigned long long>(prefix.st_ino));
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
-    if (error || !exe.filename().string().starts_with("wineserver")) continue;
-    const auto cwd = std::filesystem::read_symlink(entry.path() / "cwd", error);
-    if (!error && cwd.filename() == name) return static_cast<pid_t>(std::stoi(pid));
-  }
-  return -1;
-}
-
-// strace attached to wine's server while the object lives: its opens, each
-// descriptor with its path.
-class ServerTrace {
- public:
-  explicit ServerTrace(const std::string& log) {
-    const pid_t server = WineServerPid();
-    if (server < 0) return;
-    const std::string notes = log + ".notes";
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(notes.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(fd, STDERR_FILENO);
-      execlp("strace", "strace", "-p", std::to_string(server).c_str(), "-f", "-y", "-e",
-             "trace=open,openat,openat2,creat", "-o", log.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // strace says so on its standard error once it holds the server.
-    for (int i = 0; i < 200 && !attached_; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      attached_ = LogHolds(notes, "attached");
-    }
-  }
-  ~ServerTrace() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGINT);  // detaches, and the server goes on
-    waitpid(pid_, nullptr, 0);
-  }
-  ServerTrace(const ServerTrace&) = delete;
-  ServerTrace& operator=(const ServerTrace&) = delete;
-  bool attached() const { return attached_; }
-
- private:
-  pid_t pid_ = -1;
-  bool attached_ = false;
-};
-
-// The fixer given `args` on the probe's console, standard output a pipe,
-// traced: the probe and the fixer with every call that takes a file name,
-// and the server with its opens.
-struct TracedRun {
-  TracedRun(const TempDir& dir, const std::vector<std::string>& args,
-            const std::vector<std::string>& probeOptions = {}) {
-    RunOptions options = OnSharedConsole(dir);
-    options.wrapper.insert(options.wrapper.end(), probeOptions.begin(), probeOptions.end());
-    options.args = args;
-    options.stdoutTo = Stdout::kPipe;
-    const std::vector<std::string> strace = StraceCommand(
-        {.log = clientLog, .descriptorPaths = true, .children = true, .calls = {"%file"}});
-    options.wrapper.insert(options.wrapper.begin(), strace.begin(), strace.end());
-    ServerTrace server(serverLog);
-    serverTraced = server.attached();
-    run = RunWine(options);
-  }
-  TempDir logs;
-  const std::string clientLog = logs.Path("client.log");
-  const std::string serverLog = logs.Path("server.log");
-  bool serverTraced = false;
-  RunResult run;
-};
-
-// The rows of the console the probe dumped: with standard output a pipe,
-// wine's console is taller than 25.
-int DumpedRows(const std::string& probeOutput) {
-  ScreenDump got;
-  return ParseConsoleDump(probeOutput, got) ? got.rows : 25;
-}
-
-// The console exactly as the probe left it: blanks in 9E, the cursor at
-// column 30 of row 12.
-PcScreen LeftByTheProbe(const std::string& probeOutput) {
-  PcScreen s;
-  s.rows = DumpedRows(probeOutput);
-  s.chars.assign(static_cast<size_t>(s.cols * s.rows), ' ');
-  s.attrs.assign(s.chars.size(), 0x9E);
-  s.cursorCol = 30;
-  s.cursorRow = 12;
-  return s;
-}
-
-class HelpForm : public testing::TestWithParam<HelpRequest> {};
-
-TEST_P(HelpForm, AnswerOnStandardOutputNothingDrawnNothingOpened) {
-  TempDir dir;
-  Magazine before;
-  before.WriteTo(dir);
-  // Nothing drawn shows: a clear would make every cell 1E (blink cleared)
-  // and put the cursor at the top left.
-  const TracedRun traced(dir, GetParam().args, {"--attr", "9E", "--cursor", "30", "12"});
-  const RunResult& run = traced.run;
-  ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 300);
-  EXPECT_EQ(run.out, AnswerText(GetParam().asked, kLineEnd));
-  EXPECT_TRUE(ScreenMatches(LeftByTheProbe(run.err), run.screen));
-  EXPECT_EQ(CheckRowsApplied(dir, before, 0), "");
-
-  // The traces hold the run: the server opened the fixer's own image.
-  ASSERT_TRUE(traced.serverTraced) << "strace could not attach to wine's server";
-  EXPECT_TRUE(LogHolds(traced.serverLog, "quorva8-fix.exe")) << "the server's trace misses the run";
-  EXPECT_TRUE(LogHolds(traced.clientLog, "quorva8-fix.exe"))
-      << "the processes' trace misses the run";
-  EXPECT_EQ(LinesNamingTheFiles(traced.serverLog), std::vector<std::string>{});
-  EXPECT_EQ(LinesNamingTheFiles(traced.clientLog), std::vector<std::string>{});
-}
-
-INSTANTIATE_TEST_SUITE_P(Asked, HelpForm, testing::ValuesIn(kForms),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The shared table (system_tests.h), each run traced with wine's server
+// (the adapter's watch), some seconds apiece: the plain forms, and the ones
+// that show the order, the case and a word after /?. The answer on standard
+// output alone in CR LF lines; nothing drawn on the probe's console (a
+// clear would make every cell 1E, blink cleared, and put the cursor at the
+// top left); none of the magazine's files named by the processes or opened
+// by the server.
+INSTANTIATE_TEST_SUITE_P(
+    Asked, SystemHelp,
+    testing::Combine(testing::Values(WineSystem()),
+                     testing::ValuesIn(HelpRequestsNamed(
+                         {"Help", "ShortHelp", "SlashQuestion", "Version", "HelpAfterAnUnknownWord",
+                          "VersionBeforeHelp", "SlashQuestionBeforeAWordInCapitals",
+                          "HelpInCapitals"}))),
+    SystemHelpName);
 
 // An unknown word is ignored: the whole run, and the same traces show its
 // look-ups and the server's opens of the three files.
@@ -461,7 +313,10 @@ TEST(UnknownWord, TheRunAsWithoutIt) {
   TempDir dir;
   Magazine before;
   before.WriteTo(dir);
-  const TracedRun traced(dir, {"foo"});
+  RunOptions options = OnSharedConsole(dir);
+  options.args = {"foo"};
+  options.stdoutTo = Stdout::kPipe;
+  const TracedRun traced(options);
   const RunResult& run = traced.run;
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0);

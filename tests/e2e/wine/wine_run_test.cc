@@ -26,7 +26,8 @@ namespace {
 const auto* const kWine = testing::AddGlobalTestEnvironment(new Wine);
 
 // The shared tables (system_tests.h) under wine: every outcome, a second
-// run, standard output caught, no console at all, a disk that fills up.
+// run, standard output caught, no console at all, a disk that fills up,
+// unknown words.
 const SystemUnderTest kWindows = WineSystem();
 
 INSTANTIATE_TEST_SUITE_P(Windows, SystemOutcome,
@@ -35,6 +36,12 @@ INSTANTIATE_TEST_SUITE_P(Windows, SystemOutcome,
 INSTANTIATE_TEST_SUITE_P(Windows, SystemRun, testing::Values(kWindows), SystemTestName);
 INSTANTIATE_TEST_SUITE_P(Windows, SystemWithoutConsole, testing::Values(kWindows), SystemTestName);
 INSTANTIATE_TEST_SUITE_P(Windows, SystemFullDisk, testing::Values(kWindows), SystemTestName);
+// Words it does not know (help and the version, traced with the server:
+// wine_habits_test.cc).
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SystemUnknownWords,
+    testing::Combine(testing::Values(kWindows), testing::ValuesIn(kUnknownWords)),
+    SystemUnknownWordsName);
 
 // The console can be read: the run starts in the attribute under the
 // cursor, blink (a bright background there) cleared, and the clear keeps it.

@@ -75,11 +75,11 @@ void ProcessExit(uint8_t code) { throw ProcessEnded{code}; }
 
 // ---------------------------------------------------------------------------
 
-RunResult RunInProcess(System system, const RunRequest& request, const InProcessOptions& options,
-                       ScriptedFiles* files) {
+RunResult RunInProcess(const SystemRules& rules, const RunRequest& request,
+                       const InProcessOptions& options, ScriptedFiles* files) {
   ScriptedFiles own;
   ScriptedFiles& fs = files ? *files : own;
-  fs.system = system;
+  fs.rules = &rules;
   // Without a directory the files given are the run's, as they stand.
   if (!request.dir.empty()) fs.LoadFrom(request.dir);
   if (request.fault) fs.faults.push_back(*request.fault);
@@ -92,12 +92,26 @@ RunResult RunInProcess(System system, const RunRequest& request, const InProcess
   TakeIoStatus();  // what a run before this one left
 
   RunResult result;
+  std::vector<const char*> words;
+  for (const std::string& w : request.args) words.push_back(w.c_str());
   try {
+    // As main makes it: the words asked of the command line first.
+    const Request asked = RequestOf(CommandLine{static_cast<int>(words.size()), words.data()});
+    if (asked != Request::kRun) {
+      AnswerRequest(asked);
+      EndRun(0);
+    }
     ConsoleStart();
     RunFixer();
     EndRun(0);
   } catch (const ProcessEnded& end) {
     result.exitCode = end.code;
+  }
+  if (request.watch) {
+    for (const MemoryCall& call : fs.calls) {
+      result.touched.push_back(std::string(OperationName(call.op)) + " " + call.file);
+    }
+    if (Presents > 0) result.touched.push_back(std::to_string(Presents) + " statements drawn");
   }
   fs.EndOfRun();
   UseScriptedFiles(nullptr);
@@ -118,11 +132,31 @@ std::string AnswerInProcess(const std::vector<std::string>& words, int* request)
   return Output;
 }
 
-SystemUnderTest InProcessSystem(System system) {
+SystemUnderTest InProcessSystem(const SystemRules& rules) {
   SystemUnderTest s;
-  s.name = std::string("InMemory") + SystemName(system);
-  s.system = system;
-  s.run = [system](const RunRequest& request) { return RunInProcess(system, request); };
+  s.name = "InMemory" + rules.name;
+  s.rules = &rules;
+  s.run = [&rules](const RunRequest& request) {
+    ScriptedFiles files;
+    RunResult run = RunInProcess(rules, request, {}, &files);
+    // The fault was made: its call came.
+    if (const std::optional<FileFault>& fault = request.fault) {
+      int made = 0;
+      for (const MemoryCall& c : files.calls) made += c.op == fault->op && c.file == fault->file;
+      run.faultCame = made >= fault->nth;
+    }
+    return run;
+  };
+  s.faultWays = [](const FileFault& fault) {
+    FaultWays ways;
+    if (fault.error == Error::kInterrupted) {
+      ways.cannot =
+          "the scripted file system stands below POSIX's backend, whose RetryInterrupted "
+          "(retry_posix.h) makes a call cut short by a signal again: the in-process run links "
+          "no system's backend, so the shared file services never see such a call";
+    }
+    return ways;
+  };
   s.catchesStdout = true;  // the report is caught, never drawn
   return s;
 }

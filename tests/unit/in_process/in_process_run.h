@@ -20,15 +20,17 @@ struct InProcessOptions {
   std::function<void(ScriptedFiles&)> script;
 };
 
-// The request in its directory under `system`'s rules: the directory is
+// The request in its directory under the rules of `rules`' system: the directory is
 // loaded into a scripted file system, the run made, what it changed written
 // back. `files`, if given, is left as the run left it; with no directory in
-// the request, the run is made on `files` as they stand.
-RunResult RunInProcess(System system, const RunRequest& request, const InProcessOptions& options = {},
-                       ScriptedFiles* files = nullptr);
+// the request, the run is made on `files` as they stand. The request's words
+// are asked of the command line first, as main asks them; watched, every
+// file call and statement drawn is what the run touched.
+RunResult RunInProcess(const SystemRules& rules, const RunRequest& request,
+                       const InProcessOptions& options = {}, ScriptedFiles* files = nullptr);
 
 // The request's words asked of the command line, and what the program
 // answered on standard output, as main would: {Request, output}.
 std::string AnswerInProcess(const std::vector<std::string>& words, int* request);
 
-SystemUnderTest InProcessSystem(System system);
+SystemUnderTest InProcessSystem(const SystemRules& rules);

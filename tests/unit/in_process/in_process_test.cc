@@ -1,11 +1,13 @@
 // The whole run in this process over the scripted file system, under each
-// system's rules: every outcome of the outcome table a memory file system
-// can hold, every fault of the oracle at every call of a normal run, short
-// transfers, a disk that fills up, names in any case, the order of flushes
-// and closes, Ctrl-C at every statement, and the command line's requests.
+// row of the systems' rules: every outcome of the outcome table a memory
+// file system can hold, every fault of the oracle at every call of a normal
+// run, help and the version and words it does not know, short transfers, a
+// disk that fills up, names in any case, the order of flushes and closes,
+// Ctrl-C at every statement, and the command line's requests.
 // The end-to-end suites prove the real systems; these make a fault under
 // any system's rules cheap to try.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "help_texts.h"
 #include "in_process_run.h"
 #include "magazine_fixture.h"
+#include "oracle_by_hand.h"
 #include "outcomes.h"
 #include "run_texts.h"
 #include "screen_compare.h"
@@ -23,11 +26,10 @@
 
 namespace {
 
-constexpr System kSystems[] = {System::kPosix, System::kWindows, System::kDos, System::kWeb};
-
+// Every system's row (system_rules.h), each run by itself.
 std::vector<SystemUnderTest> InMemorySystems() {
   std::vector<SystemUnderTest> all;
-  for (System s : kSystems) all.push_back(InProcessSystem(s));
+  for (const SystemRules& rules : AllSystemRules()) all.push_back(InProcessSystem(rules));
   return all;
 }
 
@@ -37,6 +39,18 @@ INSTANTIATE_TEST_SUITE_P(InProcess, SystemOutcome,
                          SystemOutcomeName);
 INSTANTIATE_TEST_SUITE_P(InProcess, SystemRun, testing::ValuesIn(InMemorySystems()),
                          SystemTestName);
+// Every fault of the oracle at every call of a normal run, on every row.
+INSTANTIATE_TEST_SUITE_P(InProcess, SystemFault, testing::ValuesIn(SystemFaults(InMemorySystems())),
+                         SystemFaultName);
+// Help, the version and words it does not know, on every row.
+INSTANTIATE_TEST_SUITE_P(InProcess, SystemHelp,
+                         testing::Combine(testing::ValuesIn(InMemorySystems()),
+                                          testing::ValuesIn(kHelpRequests)),
+                         SystemHelpName);
+INSTANTIATE_TEST_SUITE_P(InProcess, SystemUnknownWords,
+                         testing::Combine(testing::ValuesIn(InMemorySystems()),
+                                          testing::ValuesIn(kUnknownWords)),
+                         SystemUnknownWordsName);
 
 // The made-up magazine in a directory of its own, and a request there.
 struct InMagazine {
@@ -49,70 +63,34 @@ struct InMagazine {
   RunRequest request;
 };
 
-// --- a fault at every call of a normal run ----------------------------------
-
-struct FaultCase {
-  System system;
-  FileFault fault;
-};
-
-void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << SystemName(c.system) << ": " << Describe(c.fault);
-}
-
-constexpr Error kErrors[] = {Error::kNotFound,    Error::kAccessDenied,   Error::kNoHandles,
-                             Error::kDiskFull,    Error::kWriteProtected, Error::kNotReady,
-                             Error::kDeviceFault, Error::kMovesNothing};
-
-std::vector<FaultCase> AllFaults() {
-  std::vector<FaultCase> all;
-  for (System system : kSystems) {
-    for (const NormalCall& call : NormalRunCalls()) {
-      for (Error error : kErrors) {
-        if (CanFail(system, call, error)) all.push_back({system, {call.op, call.file, call.nth, error}});
-      }
+// The table of faults instantiated above holds every fault the hand tables
+// say each row gives (oracle_by_hand.h): a fault dropped from the oracle,
+// or from the table's rows, is missed here by name.
+TEST(InProcessTables, EveryFaultOfTheHandTablesIsATest) {
+  std::set<std::string> registered;
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+    const testing::TestSuite& suite = *unit.GetTestSuite(i);
+    if (std::string(suite.name()) != "InProcess/SystemFault") continue;
+    for (int j = 0; j < suite.total_test_count(); ++j) {
+      registered.insert(suite.GetTestInfo(j)->name());
     }
   }
-  return all;
+  size_t want = 0;
+  for (const SystemRules& rules : AllSystemRules()) {
+    for (const by_hand::HandFault& f : by_hand::HandFaultsOf(rules.name)) {
+      std::string file = f.call->file;
+      file.erase(std::remove(file.begin(), file.end(), '.'), file.end());
+      const std::string name = "EndsAsTheOracleSays/InMemory" + rules.name + "_" + f.call->op +
+                               std::to_string(f.call->nth) + file + "_" + f.error;
+      ++want;
+      EXPECT_TRUE(registered.count(name))
+          << "no test of " << rules.name << ": " << f.call->op << " #" << f.call->nth << " of "
+          << f.call->file << " fails: " << f.error;
+    }
+  }
+  EXPECT_EQ(registered.size(), want) << "tests of faults the hand tables do not have";
 }
-
-std::string FaultName(const testing::TestParamInfo<FaultCase>& info) {
-  const FileFault& f = info.param.fault;
-  std::string file = f.file;
-  file.erase(std::remove(file.begin(), file.end(), '.'), file.end());
-  return std::string(SystemName(info.param.system)) + "_" + OperationName(f.op) +
-         std::to_string(f.nth) + file + "_" + ErrorName(f.error);
-}
-
-class InProcessFault : public testing::TestWithParam<FaultCase> {};
-
-TEST_P(InProcessFault, EndsAsTheOracleSays) {
-  const FaultCase& c = GetParam();
-  const FaultEnd want = ExpectedEnd(c.system, c.fault);
-  InMagazine m;
-  const TempDir& dir = m.dir;
-  const Magazine& before = m.before;
-  RunRequest& request = m.request;
-  request.fault = c.fault;
-  ScriptedFiles files;
-  const RunResult run = RunInProcess(c.system, request, {}, &files);
-
-  EXPECT_EQ(run.exitCode, want.exitCode);
-  EXPECT_EQ(run.out, want.report.empty() ? "" : want.report + kReportEnd);
-  EXPECT_EQ(run.bells, want.bells);
-  const PcScreen screen = want.afterAllDone ? RunScreen({.statements = kClosingStatement})
-                                            : EndScreen(want.lastLine, ReportTo::kElsewhere);
-  EXPECT_TRUE(ScreenMatches(screen, run.screen));
-  EXPECT_EQ(CheckRowsApplied(dir, before, want.rows), "");
-  // The fault was made: its call came.
-  const NormalCall* call = FindNormalCall(c.fault.op, c.fault.file, c.fault.nth);
-  ASSERT_NE(call, nullptr);
-  int made = 0;
-  for (const MemoryCall& m : files.calls) made += m.op == c.fault.op && m.file == c.fault.file;
-  EXPECT_GE(made, c.fault.nth) << "the faulty call never came";
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryCall, InProcessFault, testing::ValuesIn(AllFaults()), FaultName);
 
 // --- what each system's calls are ------------------------------------------
 
@@ -120,81 +98,84 @@ INSTANTIATE_TEST_SUITE_P(EveryCall, InProcessFault, testing::ValuesIn(AllFaults(
 // them: every target flushed after its last write and before its close (the
 // web has nothing to flush, and its close is what puts the writes in).
 TEST(InProcessCalls, ANormalRunMakesTheOraclesCallsInOrder) {
-  for (System system : kSystems) {
-    SCOPED_TRACE(SystemName(system));
+  for (const SystemRules& rules : AllSystemRules()) {
+    SCOPED_TRACE(rules.name);
     TempDir dir;
     Magazine().WriteTo(dir);
     RunRequest request;
     request.dir = dir.path;
     ScriptedFiles files;
-    const RunResult run = RunInProcess(system, request, {}, &files);
+    const RunResult run = RunInProcess(rules, request, {}, &files);
     ASSERT_EQ(run.exitCode, 0);
     std::vector<std::string> want, got;
     for (const NormalCall& call : NormalRunCalls()) {
-      if (MakesCall(system, call)) want.push_back(std::string(OperationName(call.op)) + " " + call.file);
+      if (MakesCall(rules, call)) {
+        want.push_back(std::string(OperationName(call.op)) + " " + call.file);
+      }
     }
     for (const MemoryCall& call : files.calls) got.push_back(std::string(OperationName(call.op)) + " " + call.file);
     EXPECT_EQ(got, want);
   }
 }
 
-// A system that moves fewer bytes than asked: asked again on POSIX and
-// Windows, so the run is whole; on DOS and the web all a call will ever
-// move, so a short read is FIXING.DAT's end (100) and a short write a full
-// disk (101), the bytes it took written.
+// A system that moves fewer bytes than asked: where its row says a short
+// transfer is asked again (POSIX, Windows), the run is whole; where it is
+// all a call will ever move (DOS, the web), a short read is FIXING.DAT's end
+// (100), and a short write, where the system can make one, a full disk
+// (101), the bytes it took written. (A browser's write is taken whole or
+// not at all.)
 TEST(InProcessCalls, ShortTransfers) {
   struct Case {
-    System system;
     uint16_t readsAtMost, writesAtMost;
-    int exitCode;
-    Place place;
-    size_t partial;  // bytes of the first row written
   };
-  const Case cases[] = {
-      {System::kPosix, 1000, 0, 0, Place::kAllDone, 0},
-      {System::kPosix, 0, 1000, 0, Place::kAllDone, 0},
-      {System::kPosix, 4096, 4096, 0, Place::kAllDone, 0},
-      {System::kWindows, 4096, 4096, 0, Place::kAllDone, 0},
-      {System::kDos, 256, 0, 100, Place::kReadSource, 0},
-      {System::kDos, 0, 256, 101, Place::kWriteTarget, 256},
-      {System::kWeb, 256, 0, 100, Place::kReadSource, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(SystemName(c.system)) + " reads at most " + std::to_string(c.readsAtMost) +
-                 ", writes at most " + std::to_string(c.writesAtMost));
-    const InMagazine m;
-    const TempDir& dir = m.dir;
-    const Magazine& before = m.before;
-    const RunRequest& request = m.request;
-    InProcessOptions options;
-    options.script = [&](ScriptedFiles& f) {
-      f.readsAtMost = c.readsAtMost;
-      f.writesAtMost = c.writesAtMost;
-    };
-    const RunResult run = RunInProcess(c.system, request, options);
-    EXPECT_EQ(run.exitCode, c.exitCode);
-    if (c.exitCode == 0) {
-      EXPECT_TRUE(ScreenMatches(EndScreen(kAllDoneLine, ReportTo::kElsewhere), run.screen));
-      EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
-      continue;
+  const Case cases[] = {{1000, 0}, {256, 0}, {0, 1000}, {0, 256}, {4096, 4096}};
+  for (const SystemRules& rules : AllSystemRules()) {
+    for (const Case& c : cases) {
+      const bool again = rules.shortTransfers == ShortTransfers::kAskedAgain;
+      // Where a write is taken whole, it is never short.
+      if (!again && c.writesAtMost > 0 && rules.fullDisk == FullDisk::kWholeOrError) continue;
+      if (!again && c.readsAtMost > 0 && c.writesAtMost > 0) continue;
+      SCOPED_TRACE(rules.name + " reads at most " + std::to_string(c.readsAtMost) +
+                   ", writes at most " + std::to_string(c.writesAtMost));
+      const InMagazine m;
+      const TempDir& dir = m.dir;
+      const Magazine& before = m.before;
+      const RunRequest& request = m.request;
+      InProcessOptions options;
+      options.script = [&](ScriptedFiles& f) {
+        f.readsAtMost = c.readsAtMost;
+        f.writesAtMost = c.writesAtMost;
+      };
+      const RunResult run = RunInProcess(rules, request, options);
+      if (again) {
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(ScreenMatches(EndScreen(kAllDoneLine, ReportTo::kElsewhere), run.screen));
+        EXPECT_EQ(CheckRowsApplied(dir, before, 4), "");
+        continue;
+      }
+      const bool reads = c.readsAtMost > 0;
+      const int code = reads ? 100 : 101;
+      const std::string report = ReportLine(code, reads ? Place::kReadSource : Place::kWriteTarget);
+      EXPECT_EQ(run.exitCode, code);
+      EXPECT_EQ(run.out, report + kReportEnd);
+      EXPECT_TRUE(ScreenMatches(EndScreen(report, ReportTo::kElsewhere), run.screen));
+      // The bytes of the first row the short write took.
+      const size_t partial = reads ? 0 : c.writesAtMost;
+      std::string info = before.info;
+      info.replace(kTable[0].position, partial, before.patch, kTable[0].source, partial);
+      EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
+      EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == before.program);
+      EXPECT_TRUE(ReadFileBytes(dir.Path(kPatch)) == before.patch);
     }
-    const std::string report = ReportLine(c.exitCode, c.place);
-    EXPECT_EQ(run.out, report + kReportEnd);
-    EXPECT_TRUE(ScreenMatches(EndScreen(report, ReportTo::kElsewhere), run.screen));
-    std::string info = before.info;
-    info.replace(kTable[0].position, c.partial, before.patch, kTable[0].source, c.partial);
-    EXPECT_TRUE(ReadFileBytes(dir.Path(kInfo)) == info);
-    EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == before.program);
-    EXPECT_TRUE(ReadFileBytes(dir.Path(kPatch)) == before.patch);
   }
 }
 
 // A disk with room for part of the first block: 101 at the write on every
 // system; where writes show at once the disk's share of the block is in
-// DIR8.DAT, on the web nothing (the writer never closed).
+// DIR8.DAT, where they show at the writer's close nothing (it never closed).
 TEST(InProcessCalls, DiskThatFillsUp) {
-  for (System system : kSystems) {
-    SCOPED_TRACE(SystemName(system));
+  for (const SystemRules& rules : AllSystemRules()) {
+    SCOPED_TRACE(rules.name);
     TempDir dir;
     Magazine before;
     before.info.resize(kTable[0].position);
@@ -208,11 +189,11 @@ TEST(InProcessCalls, DiskThatFillsUp) {
       for (const auto& [name, node] : f.nodes) used += node.bytes.size();
       f.room = used + room;
     };
-    const RunResult run = RunInProcess(system, request, options);
+    const RunResult run = RunInProcess(rules, request, options);
     EXPECT_EQ(run.exitCode, 101);
     EXPECT_EQ(run.out, kDiskFullLine + kReportEnd);
     const std::string info = ReadFileBytes(dir.Path(kInfo));
-    const size_t took = WritesOf(system) == Writes::kAtOnce ? room : 0;
+    const size_t took = rules.writes == Writes::kAtOnce ? room : 0;
     EXPECT_TRUE(info == Patched(before.info, kInfo, before.patch, 1).substr(0, before.info.size() + took))
         << info.size() << " bytes";
     EXPECT_TRUE(ReadFileBytes(dir.Path(kProgram)) == before.program);
@@ -220,39 +201,33 @@ TEST(InProcessCalls, DiskThatFillsUp) {
 }
 
 // Copies of the magazine in lower case: found in any case on every system,
-// by the system itself on Windows and DOS, through the directory's listing
-// on POSIX and the web; a listing that fails finds nothing (the wrong
-// directory, or FIXING.DAT missing).
+// by the system itself where its row says so (Windows, DOS), otherwise
+// through the directory's listing (POSIX, the web), where a listing that
+// fails finds nothing (the wrong directory, or FIXING.DAT missing).
 TEST(InProcessCalls, NamesInAnyCase) {
-  struct Case {
-    System system;
-    bool listFails;
-    int exitCode;
-    std::string lastLine;
-    size_t rows;
-  };
-  const Case cases[] = {
-      {System::kPosix, false, 0, kAllDoneLine, 4},   {System::kWindows, false, 0, kAllDoneLine, 4},
-      {System::kDos, false, 0, kAllDoneLine, 4},     {System::kWeb, false, 0, kAllDoneLine, 4},
-      {System::kPosix, true, 2, ReportLine(2, Place::kOpenPatch), 0},
-      {System::kWeb, true, 2, ReportLine(2, Place::kOpenPatch), 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(SystemName(c.system)) + (c.listFails ? ", the listing fails" : ""));
-    TempDir dir;
-    const Magazine before;
-    WriteFileBytes(dir.Path("dir8.dat"), before.info);
-    WriteFileBytes(dir.Path("Quorva8.Exe"), before.program);
-    WriteFileBytes(dir.Path("fixing.dat"), before.patch);
-    RunRequest request;
-    request.dir = dir.path;
-    if (c.listFails) request.fault = FileFault{Operation::kList, ".", 1, Error::kDeviceFault};
-    const RunResult run = RunInProcess(c.system, request);
-    EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_TRUE(ScreenMatches(EndScreen(c.lastLine, ReportTo::kElsewhere), run.screen));
-    EXPECT_TRUE(ReadFileBytes(dir.Path("dir8.dat")) == Patched(before.info, kInfo, before.patch, c.rows));
-    EXPECT_TRUE(ReadFileBytes(dir.Path("Quorva8.Exe")) ==
-                Patched(before.program, kProgram, before.patch, c.rows));
+  for (const SystemRules& rules : AllSystemRules()) {
+    for (const bool listFails : {false, true}) {
+      if (listFails && rules.names != Names::kListed) continue;
+      SCOPED_TRACE(rules.name + (listFails ? ", the listing fails" : ""));
+      const int exitCode = listFails ? 2 : 0;
+      const std::string lastLine = listFails ? ReportLine(2, Place::kOpenPatch) : kAllDoneLine;
+      const size_t rows = listFails ? 0 : 4;
+      TempDir dir;
+      const Magazine before;
+      WriteFileBytes(dir.Path("dir8.dat"), before.info);
+      WriteFileBytes(dir.Path("Quorva8.Exe"), before.program);
+      WriteFileBytes(dir.Path("fixing.dat"), before.patch);
+      RunRequest request;
+      request.dir = dir.path;
+      if (listFails) request.fault = FileFault{Operation::kList, ".", 1, Error::kDeviceFault};
+      const RunResult run = RunInProcess(rules, request);
+      EXPECT_EQ(run.exitCode, exitCode);
+      EXPECT_TRUE(ScreenMatches(EndScreen(lastLine, ReportTo::kElsewhere), run.screen));
+      EXPECT_TRUE(ReadFileBytes(dir.Path("dir8.dat")) ==
+                  Patched(before.info, kInfo, before.patch, rows));
+      EXPECT_TRUE(ReadFileBytes(dir.Path("Quorva8.Exe")) ==
+                  Patched(before.program, kProgram, before.patch, rows));
+    }
   }
 }
 
@@ -264,13 +239,13 @@ TEST(InProcessBreak, AtEveryStatement) {
   ScriptedFiles magazine;
   magazine.LoadFrom(m.dir.path);
   const auto bytesOf = [](const ScriptedFiles& f, const char* name) { return f.nodes.at(name).bytes; };
-  for (System system : kSystems) {
+  for (const SystemRules& rules : AllSystemRules()) {
     for (int n = 1; n <= kRunStatements; ++n) {
-      SCOPED_TRACE(std::string(SystemName(system)) + ": statement " + std::to_string(n));
+      SCOPED_TRACE(rules.name + ": statement " + std::to_string(n));
       ScriptedFiles files = magazine;
       InProcessOptions options;
       options.breakAt = n;
-      const RunResult run = RunInProcess(system, RunRequest{}, options, &files);
+      const RunResult run = RunInProcess(rules, RunRequest{}, options, &files);
       EXPECT_EQ(run.exitCode, 255);
       EXPECT_EQ(run.out, "");
       EXPECT_TRUE(ScreenMatches(BreakScreen(n), run.screen));

@@ -20,7 +20,8 @@ struct OpenFile {
   std::string node;   // the name of the node read and written
   std::string asked;  // the name the program asked for, in capitals
   uint32_t position = 0;
-  bool web_writer = false;  // the web: a writer made, its bytes in `pending`
+  bool written = false;  // a write was asked of it
+  bool writer = false;   // writes at close: a writer made, its bytes in `pending`
   std::string pending;
 };
 
@@ -37,13 +38,11 @@ std::string Capitals(std::string name) {
   return name;
 }
 
-bool FindsAnyCase(System system) { return system == System::kWindows || system == System::kDos; }
-
 // The name's node, found as the system finds names; nullptr if none.
 const std::string* Lookup(const std::string& name) {
   ScriptedFiles& f = Files();
   if (f.nodes.count(name)) return &f.nodes.find(name)->first;
-  if (!FindsAnyCase(f.system)) return nullptr;
+  if (f.rules->names != Names::kAnyCase) return nullptr;
   for (const auto& [stored, node] : f.nodes) {
     if (Capitals(stored) == Capitals(name)) return &stored;
   }
@@ -64,8 +63,7 @@ uint16_t Fault(Operation op, const std::string& asked, bool* nothing = nullptr) 
       if (nothing) *nothing = true;
       return 0;
     }
-    const NormalCall call{op, fault.file, nth, Place::kOpenPatch, false, 0, 0};
-    return static_cast<uint16_t>(CodeOf(f.system, call, fault.error));
+    return static_cast<uint16_t>(CodeOf(*f.rules, op, fault.file, fault.error));
   }
   return 0;
 }
@@ -137,9 +135,10 @@ uint16_t SystemOpen(const char* name, SystemFile& file) {
   }
   if (found == nullptr) return kDosFileNotFound;
   const MemoryNode& node = f.nodes.at(*found);
-  // DOS opens a device under the name as it opens a file.
+  // A device under the name opened as a file, where the system does so.
+  const bool deviceOpens = !f.rules->deviceIsEmptyFile.empty();
   const bool opens = node.kind == MemoryNode::Kind::kFile ||
-                     (node.kind == MemoryNode::Kind::kDevice && f.system == System::kDos);
+                     (node.kind == MemoryNode::Kind::kDevice && deviceOpens);
   if (!opens || node.readOnly) return kDosAccessDenied;
   file = NextHandle++;
   OpenFile& open = Handles[file];
@@ -158,8 +157,7 @@ uint16_t SystemTransfer(SystemFile file, Direction direction, BlockBuffer buffer
   if (const uint16_t code = Fault(reading ? Operation::kRead : Operation::kWrite, open.asked, &nothing)) {
     return code;
   }
-  // DOS and the browser move all they will in one call.
-  moved.final = f.system == System::kDos || f.system == System::kWeb;
+  moved.final = f.rules->shortTransfers == ShortTransfers::kFinal;
   char* bytes = reinterpret_cast<char*>(buffer.at) + offset;
   const uint16_t atMost = reading ? f.readsAtMost : f.writesAtMost;
   size_t n = nothing ? 0 : atMost > 0 ? std::min(count, atMost) : count;
@@ -172,23 +170,25 @@ uint16_t SystemTransfer(SystemFile file, Direction direction, BlockBuffer buffer
     n = open.position >= from.size() ? 0 : std::min(n, from.size() - open.position);
     std::copy_n(from.begin() + open.position, n, bytes);
   } else {
-    const bool web = f.system == System::kWeb;
-    if (web && !open.web_writer) {
-      open.web_writer = true;  // a writer that keeps the file's bytes
+    open.written = true;
+    const bool atClose = f.rules->writes == Writes::kAtClose;
+    if (atClose && !open.writer) {
+      open.writer = true;  // a writer that keeps the file's bytes
       open.pending = node.bytes;
     }
-    std::string& to = web ? open.pending : node.bytes;
+    std::string& to = atClose ? open.pending : node.bytes;
     const size_t grows = open.position + n > to.size() ? open.position + n - to.size() : 0;
     if (f.room && grows > 0) {
       const size_t left = *f.room > Used() ? *f.room - Used() : 0;
-      // The browser's storage takes a write whole or not at all.
-      if (web && grows > left) return kDosDiskWriteError;
+      const FullDisk full = f.rules->fullDisk;
+      if (full == FullDisk::kWholeOrError && grows > left) return kDosDiskWriteError;
       if (grows > left) n = to.size() > open.position ? to.size() - open.position + left : left;
-      if (n == 0 && f.system != System::kDos) return kDosDiskWriteError;  // the next call: full
+      // Nothing more fits: an error, unless the system says so by the count.
+      if (n == 0 && full != FullDisk::kPartSaysSo) return kDosDiskWriteError;
     }
     if (to.size() < open.position + n) to.resize(open.position + n, '\0');
     to.replace(open.position, n, bytes, n);
-    if (!web && n > 0) node.changed = true;
+    if (!atClose && n > 0) node.changed = true;
   }
   open.position += static_cast<uint32_t>(n);
   moved.bytes = static_cast<uint16_t>(n);
@@ -197,8 +197,8 @@ uint16_t SystemTransfer(SystemFile file, Direction direction, BlockBuffer buffer
 
 uint16_t SystemSeek(SystemFile file, uint32_t position) {
   OpenFile& open = Handles.at(file);
-  // The web only notes a position: there is no call to fail.
-  if (Files().system != System::kWeb) {
+  // A system with no call for it only notes the position: nothing to fail.
+  if (!CallsOf(*Files().rules, Operation::kSeek).empty()) {
     if (const uint16_t code = Fault(Operation::kSeek, open.asked)) return code;
   }
   open.position = position;
@@ -214,8 +214,9 @@ uint16_t SystemSize(SystemFile file, uint32_t& size) {
 }
 
 uint16_t SystemFlush(SystemFile file) {
-  // The web has nothing to flush: a writer's close puts its bytes in the file.
-  if (Files().system == System::kWeb) return 0;
+  // A system with no call for it has nothing to flush (a writer's close
+  // puts its bytes in the file).
+  if (CallsOf(*Files().rules, Operation::kFlush).empty()) return 0;
   return Fault(Operation::kFlush, Handles.at(file).asked);
 }
 
@@ -223,10 +224,10 @@ uint16_t SystemClose(SystemFile file, bool) {
   ScriptedFiles& f = Files();
   const OpenFile open = Handles.at(file);
   Handles.erase(file);  // released whatever the result
-  // The web asks nothing to close a file it never wrote.
-  if (f.system == System::kWeb && !open.web_writer) return 0;
+  // Where the system is not asked to close a file only read.
+  if (!f.rules->closesRead && !open.written) return 0;
   if (const uint16_t code = Fault(Operation::kClose, open.asked)) return code;
-  if (open.web_writer) {
+  if (open.writer) {
     MemoryNode& node = f.nodes.at(open.node);
     node.bytes = open.pending;
     node.changed = true;
@@ -236,8 +237,8 @@ uint16_t SystemClose(SystemFile file, bool) {
 
 bool SystemListDirectory(void (*each)(const char* name, void* context), void* context) {
   ScriptedFiles& f = Files();
-  // Windows and DOS find a name in any case by themselves.
-  if (FindsAnyCase(f.system)) return false;
+  // A system that finds a name in any case by itself lists nothing.
+  if (f.rules->names == Names::kAnyCase) return false;
   if (Fault(Operation::kList, ".") != 0) return false;
   for (const auto& [name, node] : f.nodes) each(name.c_str(), context);
   return true;

@@ -1,22 +1,24 @@
 // A scripted file system: an in-memory double of the calls under the file
-// services (core/seams/file_system.h), with each system's semantics chosen
-// per test (what ninja's VirtualFileSystem is to its disk interface):
-// - POSIX: a name as it is, found in another case only through the
-//   directory's listing; anything but a regular file refused (5), and so is
-//   a link out of the directory; a short transfer asked again; writes in the
-//   file at once.
-// - Windows: a name found in any case by the system; anything but a file on
-//   a disk refused (5), and so is a link out of the directory; a short
-//   transfer asked again; writes at once.
-// - DOS: a name in any case; a device under the name opened as DOS opens
-//   one (reads nothing, takes every write); one transfer moves all it will
-//   (`moved.final`): fewer bytes are the end of the file or a full disk.
-// - The web: a name as it is, found in another case through the listing; a
-//   seek only noted; a file's writer made at its first write, what it
-//   writes seen in the file only once it is closed, and dropped at the end
-//   of the run; nothing to flush; a read gives all there is at once.
+// services (core/seams/file_system.h), with the semantics of the system
+// whose row (system_rules.h) a test chooses (what ninja's VirtualFileSystem
+// is to its disk interface). The row says all it does that differs:
+// - names: as they are, found in another case only through the directory's
+//   listing, or in any case by the system itself;
+// - anything but a regular file refused (5), and so is a link out of the
+//   directory; where the row says so, a device under the name opened as
+//   DOS opens one (reads nothing, takes every write);
+// - short transfers asked again, or all one call will ever move
+//   (`moved.final`): fewer bytes are the end of the file or a full disk;
+// - a disk that fills up: part of a write taken, then an error (or, where
+//   the system says how much it took, a write of 0 bytes), or a write taken
+//   whole or not at all;
+// - writes in the file at once, or through a writer made at a target's
+//   first write, seen in the file only once it is closed and dropped at the
+//   end of the run;
+// - only the calls the system makes: a seek it only notes, a flush it has
+//   no call for, the close of a file only read it is not asked to make.
 // Faults come from the one vocabulary (file_faults.h): the n-th call of an
-// operation on a file gives the error, as that system would report it.
+// operation on a file gives the error, as the row says the run reports it.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "file_faults.h"
+#include "system_rules.h"
 
 struct MemoryNode {
   // kLinkOut: a link to anything outside the directory.
@@ -45,7 +48,7 @@ struct MemoryCall {
 };
 
 struct ScriptedFiles {
-  System system = System::kPosix;
+  const SystemRules* rules = &AllSystemRules().front();
   std::map<std::string, MemoryNode> nodes;  // the current directory, by name
   // Bytes the disk takes beyond what its files hold: a disk that fills up.
   std::optional<size_t> room;

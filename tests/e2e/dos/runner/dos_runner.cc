@@ -20,7 +20,9 @@
 // fail the call as it answers (R: the answers int 24h may give, AH bits
 // 3-5, default 38: fail, retry, ignore; "ignore" of a read or write moves
 // nothing and claims it all, as DOS may), F fail the call with DOS error E,
-// S let at most S bytes through (a short read or write). Calls of 3Eh, 3Fh, 40h,
+// S let at most S bytes through (a short read or write; with S=0 nothing
+// moves and DOS is not called, for it takes a write of 0 bytes as "end the
+// file here"). Calls of 3Eh, 3Fh, 40h,
 // 42h and 68h on the standard handles 0 to 4 are not counted. P leaves the
 // child only that much free memory: the rest is taken before it starts. Z
 // closes the standard handles whose bits it sets (1: handle 0, 2: handle 1
@@ -192,6 +194,7 @@ Hook21:
 
 .Lshort:                            # DOS sees the smaller count; CX comes back
     movw %cs:hook_count, %cx
+    jcxz .Lnothing
     pushfw
     lcallw *%cs:old21
     movw %cs:hook_cx, %cx
@@ -202,6 +205,15 @@ Hook21:
     popw %bp
     iretw
 1:  orw $1, 6(%bp)
+    popw %bp
+    iretw
+
+.Lnothing:                          # nothing moved, and DOS not called: it takes a
+    xorw %ax, %ax                   # write of 0 bytes as "end the file here"
+    movw %cs:hook_cx, %cx
+    pushw %bp
+    movw %sp, %bp
+    andw $0xFFFE, 6(%bp)
     popw %bp
     iretw
 
