@@ -5,6 +5,7 @@
 // release test's own tables (downloads.h) and docs/design.md's builds. A system added to one of
 // them and not the others fails here, naming where it is missing.
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -113,16 +114,22 @@ TEST(Systems, ReadmeTableNamesEveryDownload) {
   EXPECT_EQ(table, presets) << "the README's Download table (left) and CMakePresets.json's downloads (right)";
 }
 
-// docs/design.md's part on the builds names every preset but the
-// release's, which it names as a kind.
-TEST(Systems, DesignNamesEveryBuild) {
+// Every preset but the release's (which docs/design.md names as a kind) is
+// named in docs/design.md's part on the builds, or, a system's own, in that
+// system's page of docs/ by the preset's name (docs/windows.md names
+// `windows`), so that a new system's build is documented with the system.
+TEST(Systems, DocsNameEveryBuild) {
   const std::string design = ReadFileBytes(kSource + "/docs/design.md");
   const size_t from = design.find("\n## Builds and systems\n");
   ASSERT_NE(from, std::string::npos) << "docs/design.md has no part on the builds and systems";
   const std::string part = design.substr(from, design.find("\n## ", from + 1) - from);
   for (const std::string& name : Presets("configure")) {
     if (name.rfind("release-", 0) == 0) continue;
-    EXPECT_NE(part.find("`" + name + "`"), std::string::npos) << "docs/design.md does not name the preset " << name;
+    const std::string quoted = "`" + name + "`";
+    if (part.find(quoted) != std::string::npos) continue;
+    const std::string page = kSource + "/docs/" + name + ".md";
+    EXPECT_TRUE(std::filesystem::exists(page) && ReadFileBytes(page).find(quoted) != std::string::npos)
+        << "neither docs/design.md's part on the builds nor docs/" << name << ".md names the preset " << name;
   }
 }
 
