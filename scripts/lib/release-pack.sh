@@ -137,7 +137,7 @@ pack_linux() {  # system, Debian architecture, the architecture in words, stripp
 
 # A .zip the way Windows and DOS users expect: its files at the top, with
 # the read-me and the texts in CR LF, every entry dated at the commit, no
-# extra fields. TREE holds the program already, 0644.
+# extra fields. TREE holds the program already, 0755, or the page's files.
 pack_zip() {  # system, style, read-me template, tree, program's name, library lines
   local system=$1 style=$2 template=$3 tree=$4 program=$5 lines=$6
   local readme_name licence notice changes_file ends
@@ -194,7 +194,9 @@ pack_download() {  # preset, library lines, man page
         find "$tree" -type f -exec chmod 0644 {} +
       else
         _program_as_shipped "$dir" "$program" "$tree/${program##*/}" "$strip"
-        chmod 0644 "$tree/${program##*/}"
+        # Marked as a program, so that an unzip that keeps modes makes one
+        # that runs; Windows and DOS take no mode from a .zip.
+        chmod 0755 "$tree/${program##*/}"
       fi
       pack_zip "$system" "$texts" "packaging/$readme" "$tree" "${program##*/}" "$lines"
       ;;
