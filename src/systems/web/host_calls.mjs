@@ -6,6 +6,7 @@
 // would fail only once a run reaches it, some of them only after a fault;
 // one it answers that nobody makes is a call the two sides no longer agree
 // on.
+import {parse} from 'acorn';
 
 // web_show_row as showRow.
 export function hostName(declared) {
@@ -25,53 +26,28 @@ export function madeCalls(source) {
   return [...new Set([...source.matchAll(/\bModule\.host\.(\w+)\b/g)].map((m) => m[1]))];
 }
 
-// The keys of the object literal after `marker` in `source`, at its own
-// level: what stands before a ':' or a method's '(' at the start of an
-// entry. Strings, template literals, regular expressions after '=>' are
-// not looked into; comments are skipped.
-export function objectKeys(source, marker) {
-  const at = source.indexOf(marker);
-  if (at < 0) throw new Error(`no "${marker}"`);
-  let i = source.indexOf('{', at + marker.length - 1);
-  const keys = [];
-  let depth = 0;
-  let entryStart = true;
-  for (; i < source.length; ++i) {
-    const c = source[i];
-    if (c === '/' && source[i + 1] === '/') {
-      i = source.indexOf('\n', i);
-      continue;
+// The keys of the object literal that `const NAME = {...}` holds in the
+// module `source`, read by a JavaScript parser: every property, a method's
+// name as a value's.
+export function objectKeys(source, name) {
+  const program = parse(source, {ecmaVersion: 'latest', sourceType: 'module'});
+  let found = null;
+  const visit = (node) => {
+    if (found || node === null || typeof node !== 'object') return;
+    if (Array.isArray(node)) return node.forEach(visit);
+    if (node.type === 'VariableDeclarator' && node.id.type === 'Identifier' && node.id.name === name &&
+        node.init?.type === 'ObjectExpression') {
+      found = node.init;
+      return;
     }
-    if (c === '/' && source[i + 1] === '*') {
-      i = source.indexOf('*/', i) + 1;
-      continue;
-    }
-    if (c === '\'' || c === '"' || c === '`') {
-      for (++i; i < source.length && source[i] !== c; ++i) if (source[i] === '\\') ++i;
-      entryStart = false;
-      continue;
-    }
-    if ('{(['.includes(c)) {
-      ++depth;
-      entryStart = depth === 1;
-      continue;
-    }
-    if ('})]'.includes(c)) {
-      if (--depth === 0) return keys;
-      continue;
-    }
-    if (depth === 1 && c === ',') {
-      entryStart = true;
-      continue;
-    }
-    if (/\s/.test(c)) continue;
-    if (depth === 1 && entryStart) {
-      const m = /^(?:async\s+)?([A-Za-z_$][\w$]*)\s*[:(]/.exec(source.slice(i));
-      if (m) keys.push(m[1]);
-    }
-    entryStart = false;
-  }
-  throw new Error(`"${marker}" is not closed`);
+    for (const key of Object.keys(node)) if (key !== 'loc') visit(node[key]);
+  };
+  visit(program);
+  if (found === null) throw new Error(`no "const ${name} = {...}"`);
+  return found.properties.map((p) => {
+    if (p.type !== 'Property' || p.computed) throw new Error(`"${name}" has an entry that is not a plain name`);
+    return p.key.type === 'Identifier' ? p.key.name : String(p.key.value);
+  });
 }
 
 // What is wrong with the seam, one line a fault; none when the three agree.
@@ -79,7 +55,7 @@ export function hostCallFaults(header, hostSource, runSource) {
   const declared = declaredCalls(header);
   const wanted = declared.map(hostName);
   const made = madeCalls(hostSource);
-  const answered = objectKeys(runSource, 'const host = {');
+  const answered = objectKeys(runSource, 'host');
   const faults = [];
   const named = (name) => `${name} (${declared[wanted.indexOf(name)]})`;
   for (const name of wanted) {
