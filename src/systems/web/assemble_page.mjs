@@ -1,7 +1,7 @@
 // Puts the page together in OUT_DIR from its parts, so that a browser asks
 // for few files and the page's policy stays strict:
 //   node assemble_page.mjs OUT_DIR INDEX.html CSS PROGRAM.wasm GLUE.js TABLE.tsv
-//        WORKER.js HOST.h HOST.cc ENTRY.js --copy FILE...
+//        PATCH.h WORKER.js HOST.h HOST.cc ENTRY.js --copy FILE...
 // - index.html: INDEX.html with the style sheet CSS put inside it in place of
 //   {{PAGE_CSS}}, and its SHA-256 in place of {{PAGE_CSS_SHA256}}, for the
 //   Content-Security-Policy to allow that style sheet and no other;
@@ -11,7 +11,9 @@
 // - page.js: the page's own modules from ENTRY.js on, the libraries they
 //   import from npm (fflate) and the words of every report location from
 //   TABLE.tsv (the table the README's and the man page's come from, imported
-//   as 'report-words'), bundled by esbuild into one classic script and
+//   as 'report-words') and the byte ranges the fix rewrites, read from the
+//   program's own patch table in PATCH.h (imported as 'patch-ranges'),
+//   bundled by esbuild into one classic script and
 //   minified: a page opened from the disk can run a classic script beside
 //   it, never a module (a module is fetched, and file:// has no fetch);
 // - the FILEs after --copy, as they are;
@@ -27,7 +29,7 @@ import {build} from 'esbuild';
 
 import {hostCallFaults} from './host_calls.mjs';
 
-const [, , out, index, css, wasm, glue, table, worker, hostHeader, hostSource, entry, ...rest] = process.argv;
+const [, , out, index, css, wasm, glue, table, patchHeader, worker, hostHeader, hostSource, entry, ...rest] = process.argv;
 const copies = rest[0] === '--copy' ? rest.slice(1) : [];
 mkdirSync(out, {recursive: true});
 
@@ -116,6 +118,37 @@ const reportWordsModule = {
   },
 };
 
+// The rows of the program's patch table (`PatchTable` in PATCH.h), each
+// `{kInfoFileName, 778849, 62424},`, with the names its targets stand for
+// (`constexpr char kInfoFileName[] = "DIR8.DAT";`): the page says what a run
+// changed from the same ranges the program rewrites, never a copy of them.
+function patchRanges(header) {
+  const text = readFileSync(header, 'utf8');
+  const names = {};
+  for (const m of text.matchAll(/constexpr char (\w+)\[\] = "([^"]*)";/g)) names[m[1]] = m[2];
+  const table = /PatchTable\[\] = \{([^;]*)\};/.exec(text);
+  if (table === null) throw new Error(`${header}: no PatchTable`);
+  const ranges = [];
+  for (const m of table[1].matchAll(/\{\s*(\w+),\s*(\d+),\s*(\d+)\s*\}/g)) {
+    if (names[m[1]] === undefined) throw new Error(`${header}: PatchTable names ${m[1]}, which it does not define`);
+    ranges.push({target: names[m[1]], position: Number(m[2]), length: Number(m[3])});
+  }
+  if (ranges.length === 0) throw new Error(`${header}: PatchTable has no rows the page can read`);
+  return ranges;
+}
+
+// 'patch-ranges', a module made here from the program's table.
+const patchRangesModule = {
+  name: 'patch-ranges',
+  setup(bundler) {
+    bundler.onResolve({filter: /^patch-ranges$/}, () => ({path: path.resolve(patchHeader), namespace: 'patch-ranges'}));
+    bundler.onLoad({filter: /.*/, namespace: 'patch-ranges'}, () => ({
+      contents: `export const kPatchRanges = ${JSON.stringify(patchRanges(patchHeader))};`,
+      loader: 'js',
+    }));
+  },
+};
+
 // Each library bundled (a package under node_modules), named at the head of
 // page.js with its version, copyright and licence.
 function libraryNotice(inputs) {
@@ -142,7 +175,7 @@ const bundled = await build({
   target: 'esnext',
   charset: 'utf8',
   legalComments: 'none',
-  plugins: [reportWordsModule],
+  plugins: [reportWordsModule, patchRangesModule],
   metafile: true,
   write: false,
   logLevel: 'warning',

@@ -109,6 +109,11 @@ testing::AssertionResult SaysWhatHappened(const std::string& words, const std::s
   } else if (!Says(words, "changed nothing")) {
     wrong += "the wrong folder's words do not say nothing was changed\n";
   }
+  // What a run changed is said after "All Done !" alone (the counts
+  // themselves: WebChanges).
+  const bool saysChanges = Says(words, "bytes changed") || Says(words, "byte changed") || Says(words, "Already fixed");
+  if (lastLine == kAllDoneLine && !saysChanges) wrong += "All Done, and nothing said of what the run changed\n";
+  if (lastLine != kAllDoneLine && saysChanges) wrong += "what the run changed said after \"" + lastLine + "\"\n";
   if (wrong.empty()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << wrong << "the page said: " << words;
 }

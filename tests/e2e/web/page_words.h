@@ -14,7 +14,8 @@
 std::string FilesWords(Files files);
 
 // The words say what a run that ended with `lastLine` did, the magazine's
-// files left as `files`, which must be what the table says they are.
+// files left as `files`, which must be what the table says they are; what
+// the run changed is said after "All Done !" and after nothing else.
 testing::AssertionResult SaysWhatHappened(const std::string& words, const std::string& lastLine,
                                           Files files);
 

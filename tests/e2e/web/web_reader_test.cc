@@ -3,7 +3,8 @@
 // three are there and only after "All Done !"), its .zip in the shapes
 // readers meet (a fixed .zip to save, entry by entry the same), the sample,
 // the page opened from the disk, every device size, offline and
-// installable, the accessibility audit; the sample, the copies and the .zip
+// installable, the accessibility audit; what a run changed, counted, on a
+// folder, copies and a .zip; the sample, the copies and the .zip
 // in Firefox and WebKit; the released page from a static server. No request
 // leaves the page's origin. The runs themselves: web_run_test.cc.
 #include <sys/stat.h>
@@ -576,6 +577,153 @@ TEST(WebPage, NoAccessibilityViolation) {
   const RunResult run = Chromium().Send("{\"op\": \"axe\", \"dir\": " + Json(dir.path) + "}");
   ASSERT_TRUE(run.web.answered && run.web.error.empty()) << run.web.error << run.log;
   EXPECT_EQ(run.web.axe, (std::vector<std::string>{"first-view ran", "during-a-run ran", "after-a-run ran"}));
+}
+
+// --- what a run changed ----------------------------------------------------------
+
+// The words the page gives a copy whose targets the run left as they were.
+const std::string kAlreadyFixed = "Already fixed: the run wrote the same bytes again.";
+
+// The bytes that differ between `before` and `after`, a byte one has and the
+// other has not counted as one.
+size_t Differing(const std::string& before, const std::string& after) {
+  size_t count = std::max(before.size(), after.size()) - std::min(before.size(), after.size());
+  for (size_t at = 0; at < std::min(before.size(), after.size()); ++at) count += before[at] != after[at];
+  return count;
+}
+
+// 1234567 as "1,234,567", as the page writes a count.
+std::string Grouped(size_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+  return digits;
+}
+
+// The page's words say that the run changed `info` bytes of DIR8.DAT and
+// `program` of QUORVA8.EXE: both none as an already fixed copy, otherwise
+// each target's count, and no copy said to be already fixed.
+testing::AssertionResult SaysWhatChanged(const std::string& words, size_t info, size_t program) {
+  std::string wrong;
+  if (info == 0 && program == 0) {
+    if (words.find(kAlreadyFixed) == std::string::npos) wrong += "not said: " + kAlreadyFixed + "\n";
+    if (words.find("bytes changed") != std::string::npos) wrong += "an already fixed copy given counts of changes\n";
+  } else {
+    for (const auto& [name, count] : {std::pair<std::string, size_t>{kInfo, info}, {kProgram, program}}) {
+      const std::string said = name + ": " + Grouped(count) + (count == 1 ? " byte changed" : " bytes changed");
+      if (words.find(said) == std::string::npos) wrong += "not said: " + said + "\n";
+    }
+    if (words.find(kAlreadyFixed) != std::string::npos) {
+      wrong += "said to be already fixed, though the run changed " + std::to_string(info + program) + " bytes\n";
+    }
+  }
+  if (wrong.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << wrong << "the page said: " << words;
+}
+
+// The targets as the reader gives them: as the magazine has them, or with
+// one or both already fixed.
+struct GivenState {
+  const char* name;
+  bool infoFixed;
+  bool programFixed;
+};
+const GivenState kGivenStates[] = {
+    {"fresh", false, false},
+    {"both already fixed", true, true},
+    {"only DIR8.DAT fixed", true, false},
+    {"only QUORVA8.EXE fixed", false, true},
+};
+
+// The ways the page runs: on a folder in place, on copies of the three files
+// chosen, on the .zip's entries (in lower case, in a folder of it).
+enum class Way { kFolder, kCopies, kArchive };
+const std::pair<Way, const char*> kWays[] = {{Way::kFolder, "folder"}, {Way::kCopies, "copies"}, {Way::kArchive, ".zip"}};
+
+// The run of `m` the way given; `dir` holds what it needs.
+RunResult RunTheWay(Way way, const TempDir& dir, const Magazine& m, const TempDir& downloads) {
+  if (way == Way::kFolder) {
+    m.WriteTo(dir);
+    return RunPage(Chromium(), {.request = {.dir = dir.path}});
+  }
+  if (way == Way::kCopies) {
+    m.WriteTo(dir);
+    return Choose(Chromium(), {{dir.Path(kInfo), dir.Path(kProgram), dir.Path(kPatch)}}, "input", downloads.path);
+  }
+  return Choose(Chromium(), {{MakeArchive(dir, kShapes[2], m).zip}}, "input", downloads.path);
+}
+
+// After "All Done !" the page says how many bytes of each target the run
+// changed, counted from the fixture's own bytes before and after the fix;
+// a copy already fixed is told so, and one fixed in part has each target
+// said: on a folder, on copies and on a .zip.
+TEST(WebChanges, AllDoneSaysHowManyBytesOfEachTargetChanged) {
+  for (const auto& [way, wayName] : kWays) {
+    for (const GivenState& state : kGivenStates) {
+      SCOPED_TRACE(std::string(wayName) + ", " + state.name);
+      Magazine given;
+      const std::string fixedInfo = Patched(given.info, kInfo, given.patch);
+      const std::string fixedProgram = Patched(given.program, kProgram, given.patch);
+      if (state.infoFixed) given.info = fixedInfo;
+      if (state.programFixed) given.program = fixedProgram;
+      TempDir dir;
+      TempDir downloads;
+      const RunResult run = RunTheWay(way, dir, given, downloads);
+      ASSERT_TRUE(Clean(run, Chromium().Origin()));
+      ASSERT_EQ(run.exitCode, 0) << run.log;
+      EXPECT_TRUE(SaysWhatChanged(run.web.status, Differing(given.info, fixedInfo),
+                                  Differing(given.program, fixedProgram)));
+    }
+  }
+}
+
+// A second run on what the first fixed: the folder by "Run again", the
+// patched copies the page offered chosen again, the fixed .zip it offered
+// chosen: each already fixed.
+TEST(WebChanges, SecondRunOnTheFixedCopyIsAlreadyFixed) {
+  Magazine given;
+  const size_t info = Differing(given.info, Patched(given.info, kInfo, given.patch));
+  const size_t program = Differing(given.program, Patched(given.program, kProgram, given.patch));
+  {
+    SCOPED_TRACE("folder, Run again");
+    TempDir dir;
+    given.WriteTo(dir);
+    const RunResult run = RunPage(Chromium(), {.request = {.dir = dir.path}, .again = 1});
+    ASSERT_TRUE(Clean(run, Chromium().Origin()));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(SaysWhatChanged(run.web.status, 0, 0));
+  }
+  {
+    SCOPED_TRACE("copies, the patched ones chosen again");
+    TempDir dir;
+    given.WriteTo(dir);
+    TempDir first;
+    const RunResult run = Choose(Chromium(), {{dir.Path(kInfo), dir.Path(kProgram), dir.Path(kPatch)}}, "input", first.path);
+    ASSERT_TRUE(Clean(run, Chromium().Origin()));
+    EXPECT_TRUE(SaysWhatChanged(run.web.status, info, program));
+    const auto saved = Saved(run);
+    ASSERT_EQ(saved.size(), 2u) << run.log;
+    TempDir second;
+    const RunResult again = Choose(Chromium(), {{saved.at(kInfo), saved.at(kProgram), dir.Path(kPatch)}}, "input",
+                                   second.path);
+    ASSERT_TRUE(Clean(again, Chromium().Origin()));
+    ASSERT_EQ(again.exitCode, 0) << again.log;
+    EXPECT_TRUE(SaysWhatChanged(again.web.status, 0, 0));
+  }
+  {
+    SCOPED_TRACE(".zip, the fixed one chosen");
+    TempDir dir;
+    TempDir first;
+    const RunResult run = Choose(Chromium(), {{MakeArchive(dir, kShapes[2], given).zip}}, "input", first.path);
+    ASSERT_TRUE(Clean(run, Chromium().Origin()));
+    EXPECT_TRUE(SaysWhatChanged(run.web.status, info, program));
+    const auto saved = Saved(run);
+    ASSERT_EQ(saved.count("Magazine (fixed).zip"), 1u) << run.log;
+    TempDir second;
+    const RunResult again = Choose(Chromium(), {{saved.at("Magazine (fixed).zip")}}, "input", second.path);
+    ASSERT_TRUE(Clean(again, Chromium().Origin()));
+    ASSERT_EQ(again.exitCode, 0) << again.log;
+    EXPECT_TRUE(SaysWhatChanged(again.web.status, 0, 0));
+  }
 }
 
 // --- Firefox and WebKit --------------------------------------------------------

@@ -10,6 +10,7 @@
 //
 // This module is the page's script: the build bundles it and what it
 // imports into page.js (assemble_page.mjs).
+import {changedBytes, readPatchRanges} from './changed_bytes.js';
 import {Downloads} from './downloads.js';
 import {magazineInFolderEntry} from './folder_entries.js';
 import {dosUpper, kMagazineNames, kPatchName, magazineFolderOf} from './magazine_names.js';
@@ -69,9 +70,14 @@ async function run(ran, directory, after = null) {
   runAgain.classList.remove('unused');
   view.reset(kCols, kRows, kStartAttr);
   say('Running…');
+  // The ranges the fix rewrites, before and after, for the words to say
+  // what the run changed; read outside the run, which goes on as it is.
+  const before = await readPatchRanges(directory);
   const outcome = await fixer.start(directory);
-  if (outcome.stopped === undefined && isAllDone(outcome) && after !== null) await after(outcome);
-  say(outcomeWords(ran, outcome));
+  const allDone = outcome.stopped === undefined && isAllDone(outcome);
+  if (allDone && after !== null) await after(outcome);
+  const changed = allDone ? changedBytes(before, await readPatchRanges(directory)) : null;
+  say(outcomeWords(ran, outcome, changed));
   setBusy(false);
   fixer.markEnded(outcome);
   showOutcome(focusBefore);

@@ -69,4 +69,8 @@ export class MemoryDirectory {
   async *keys() {
     yield* this.entries.keys();
   }
+  // Every entry's handle, as a folder lists them.
+  async *values() {
+    yield* this.entries.values();
+  }
 }

@@ -6,6 +6,7 @@
 // in that table's own words.
 import {kReportWords} from 'report-words';
 
+import {changedWords} from './changed_bytes.js';
 import {dosUpper, kInfoName, kMagazineNames, kProgramName} from './magazine_names.js';
 
 const kFileStates = {
@@ -118,8 +119,10 @@ function reportWords(outcome) {
          'The magazine’s files: ' + lowerFirst(files) + (words.advice ? ' What to do: ' + words.advice : '');
 }
 
-// The whole of what the page says when a run has ended.
-export function outcomeWords(ran, outcome) {
+// The whole of what the page says when a run has ended; `changed`, the
+// bytes of each target the run changed (changed_bytes.js), said after
+// "All Done" alone, null where not known.
+export function outcomeWords(ran, outcome, changed = null) {
   if (outcome.stopped !== undefined) {
     return 'The fixer stopped in this browser before its end (' + outcome.stopped + '). ' +
            'Nothing it had not finished writing was changed.';
@@ -130,7 +133,7 @@ export function outcomeWords(ran, outcome) {
   if (outcome.report !== '') how = reportWords(outcome) + linkWords(ran);
   else if (outcome.exitCode === 255) how = breakWords(state);
   else if (state === 'none') how = wrongDirectoryWords(ran, outcome.files.failures);
-  else how = 'All Done: DIR8.DAT and QUORVA8.EXE are patched.';
+  else how = 'All Done: DIR8.DAT and QUORVA8.EXE are patched.' + (changed === null ? '' : ' ' + changedWords(changed));
   return how + ' ' + placeWords(ran, allDone);
 }
 
