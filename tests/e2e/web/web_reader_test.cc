@@ -228,6 +228,10 @@ struct ArchiveShape {
   bool piped = false;        // zip writes to a pipe: a descriptor after each entry
   const char* zipName = "Magazine.zip";
   const char* fixedName = "Magazine (fixed).zip";  // what the page offers for it
+  // A self-extractor: a DOS program of these bytes before the archive, its
+  // offsets as `cat` leaves them or, `adjusted`, counting it (zip -A).
+  size_t stubBytes = 0;
+  bool adjusted = false;
 };
 
 const ArchiveShape kShapes[] = {
@@ -238,6 +242,8 @@ const ArchiveShape kShapes[] = {
     {"BesideALargeEntry", "MAG/", false, "-n .BIN", true, true},
     {"CommentedPipedAndInCapitals", "MAG8/", false, "", true, false, "Issue 8, as the archive site holds it", true,
      "MAG8.ZIP", "MAG8 (fixed).ZIP"},
+    {"SelfExtractingAsCatLeavesIt", "MAG8/", false, "", true, false, "", false, "MAG8.EXE", "MAG8 (fixed).EXE", 1234, false},
+    {"SelfExtractingAdjusted", "", false, "-0", true, false, "Issue 8", false, "MAG8.EXE", "MAG8 (fixed).EXE", 4100, true},
 };
 
 struct MadeArchive {
@@ -279,8 +285,18 @@ MadeArchive MakeArchive(const TempDir& dir, const ArchiveShape& shape, const Mag
   // zip -z reads the comment from its standard input.
   WriteFileBytes(dir.Path("comment.txt"), std::string(shape.comment) + "\n");
   const std::string zip = std::string("zip -q ") + (*shape.comment ? "-z " : "") + shape.zipFlags;
-  Shell("cd '" + src + "' && " + zip + (shape.piped ? " - " + list + " < ../comment.txt | cat > '" + made.zip + "'"
-                                                    : " '" + made.zip + "' " + list + " < ../comment.txt"));
+  const std::string out = shape.stubBytes > 0 ? dir.Path("plain.zip") : made.zip;
+  Shell("cd '" + src + "' && " + zip + (shape.piped ? " - " + list + " < ../comment.txt | cat > '" + out + "'"
+                                                    : " '" + out + "' " + list + " < ../comment.txt"));
+  if (shape.stubBytes > 0) {
+    // "MZ", then bytes that hold a local header's signature, which the page
+    // must not take for the archive's start.
+    std::string stub = "MZ" + std::string(shape.stubBytes - 2, 's');
+    stub.replace(100, 4, "PK\x03\x04");
+    WriteFileBytes(dir.Path("stub.exe"), stub);
+    Shell("cat '" + dir.Path("stub.exe") + "' '" + out + "' > '" + made.zip + "'" +
+          (shape.adjusted ? " && zip -q -A '" + made.zip + "'" : ""));
+  }
   return made;
 }
 
@@ -319,6 +335,8 @@ TEST_P(WebArchive, FixedArchiveKeepsEveryOtherEntry) {
   for (const ZipEntry& e : records.entries) {
     if (c.shape->piped && e.central.name.back() != '/') ASSERT_NE(e.afterData, 0u) << e.central.name << ": no descriptor";
   }
+  ASSERT_EQ(records.leading.size(), c.shape->stubBytes);
+  ASSERT_EQ(records.shift, c.shape->adjusted ? 0 : c.shape->stubBytes) << "the offsets are not as the shape says";
   std::vector<std::string> chosen = {made.zip};
   chosen.insert(chosen.end(), made.beside.begin(), made.beside.end());
   TempDir downloads;

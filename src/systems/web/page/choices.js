@@ -136,14 +136,16 @@ async function runOnArchive(file, patchFile) {
             magazine.directory, after);
 }
 
-// Whether a file is a .zip: by its name, or by the first bytes of one.
+// Whether a file is a .zip: by its name, by the first bytes of one, or by
+// a whole directory after a program (a self-extracting MAG8.EXE).
 async function isArchive(file) {
   if (/\.zip$/i.test(file.name)) return true;
   try {
     const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
-    return head.length === 4 && head[0] === 0x50 && head[1] === 0x4b && (head[2] === 3 || head[2] === 5);
+    if (head.length === 4 && head[0] === 0x50 && head[1] === 0x4b && (head[2] === 3 || head[2] === 5)) return true;
+    return (await ZipArchive.read(file, file.name)).entries.length > 0;
   } catch (e) {
-    return false;  // a folder dropped where the browser gives no handle
+    return false;  // no .zip, or a folder dropped where the browser gives no handle
   }
 }
 

@@ -10,7 +10,8 @@ import {describe, test} from 'node:test';
 import {ZipArchive, ZipDamaged, crc32, fixedArchiveName, magazineInArchive} from '../../../../src/systems/web/page/zip_archive.js';
 
 import {centralRecordAt, fixedArchiveFaults, localHeaderAt, readRecords} from './zip_records.mjs';
-import {bytesOfBlob, compressible, emptyArchive, kMagazine, magazineEntries, makeZip, widen, withComment} from './zip_fixtures.mjs';
+import {bytesOfBlob, compressible, dosStub, emptyArchive, kMagazine, magazineEntries, makeZip, selfExtracting, widen,
+        withComment} from './zip_fixtures.mjs';
 
 const read = (bytes, name = 'Magazine.zip') => ZipArchive.read(new Blob([bytes]), name);
 
@@ -169,6 +170,57 @@ describe('the fixed archive, read back record by record', () => {
     const {fixed} = await fixTargets(archive, ['DIR8.DAT']);
     const fixedInfo = readRecords(fixed).entries.find((e) => e.central.name === 'DIR8.DAT');
     assert.deepEqual(fixedInfo.local.extra, [info.local.extra[0]]);
+  });
+});
+
+// A self-extracting archive: a program before the zip, its offsets counting
+// it (zip -A) or not (cat). Read as unzip reads it; fixed with the program
+// kept byte for byte and every offset counting it, as the format has them.
+describe('a program before the archive', () => {
+  const stub = dosStub();
+  const kForms = [
+    {name: 'offsets counting it (zip -A)', make: (zip) => selfExtracting(zip, stub, {adjusted: true}), shift: 0},
+    {name: 'offsets as cat leaves them', make: (zip) => selfExtracting(zip, stub), shift: stub.length},
+    {name: 'written to a pipe, in a folder, as cat leaves them', folder: 'MAG8/', zip: {pipe: true},
+     make: (zip) => selfExtracting(zip, stub), shift: stub.length},
+    {name: 'stored, with a comment, offsets counting it (zip -A)', folder: 'MAG8/', zip: {zipArgs: ['-0'], comment: 'Issue 8'},
+     make: (zip) => selfExtracting(zip, stub, {adjusted: true}), shift: 0},
+    {name: '64-bit records (zip -fz), as cat leaves them', zip: {zipArgs: ['-fz']},
+     make: (zip) => selfExtracting(zip, stub), shift: stub.length, locatorShift: stub.length},
+    // zip -A refuses 64-bit records: its directory widened by hand after.
+    {name: 'a 64-bit directory, offsets counting it', make: (zip) => widen(selfExtracting(zip, stub, {adjusted: true})), shift: 0},
+  ];
+  for (const form of kForms) {
+    test(form.name, async () => {
+      const folder = form.folder || '';
+      const given = form.make(makeZip(magazineEntries(folder), form.zip));
+      // The fixture's own claims: the program is there, its offsets as the form says.
+      const records = readRecords(given);
+      assert.deepEqual(Buffer.from(given.subarray(0, stub.length)), Buffer.from(stub));
+      assert.equal(records.leading.length, stub.length);
+      assert.equal(records.shift, form.shift);
+      assert.equal(records.locatorShift, form.locatorShift || 0);
+      const archive = await read(given, 'MAG8.EXE');
+      assert.equal(archive.leading, stub.length, 'the page took the archive to start elsewhere than after the program');
+      assert.deepEqual(await archive.contents(entryNamed(archive, folder + 'FIXING.DAT')), kMagazine['FIXING.DAT']);
+      const {fixed, contents} = await fixTargets(archive, [folder + 'DIR8.DAT', folder + 'QUORVA8.EXE']);
+      assert.deepEqual(fixedArchiveFaults(given, fixed, contents), []);
+    });
+  }
+
+  // The check itself, on fixed archives made wrong by hand: the program
+  // dropped, or kept with the offsets left as they were.
+  test('a fixed archive without the program, or with offsets that leave it out, is caught', async () => {
+    const zip = makeZip(magazineEntries());
+    const given = selfExtracting(zip, stub, {adjusted: true});
+    // The archive fixed as if there were no program: offsets from its own start.
+    const {fixed: plain} = await fixTargets(await read(zip), []);
+    assert.deepEqual(fixedArchiveFaults(given, plain, new Map()),
+                     [`the ${stub.length} bytes before the archive not kept as given (0 bytes before it)`]);
+    const unshifted = selfExtracting(plain, stub);
+    const faults = fixedArchiveFaults(given, unshifted, new Map());
+    assert.equal(faults[0], `its offsets leave out ${stub.length} bytes before the archive`);
+    assert.match(faults[1], /^unzip -t finds the fixed archive damaged/);
   });
 });
 
@@ -559,6 +611,9 @@ describe('the fixed archive\'s name', () => {
     ['MAG8', 'MAG8 (fixed).zip'],
     ['mag8.bin', 'mag8.bin (fixed).zip'],
     ['MAG8.ZIP.OLD', 'MAG8.ZIP.OLD (fixed).zip'],
+    // A self-extractor: its program is kept, so it is one still.
+    ['MAG8.EXE', 'MAG8 (fixed).EXE'],
+    ['mag8.exe', 'mag8 (fixed).exe'],
     ['zip', 'zip (fixed).zip'],
   ];
   for (const [given, offered] of kNames) {
