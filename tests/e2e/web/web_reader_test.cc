@@ -504,6 +504,41 @@ TEST(Web, FilesChosenBeforeAZipAreNotKeptForALaterRun) {
   }
 }
 
+// Two copies of the magazine in one .zip, ORIGINAL/ stored before COPY/:
+// the page fixes the first by name (COPY/), says so, names the one it left,
+// and the fixed .zip holds ORIGINAL/'s entries as they were stored.
+TEST(Web, OfTwoCopiesInAZipTheFirstByNameIsFixed) {
+  const Magazine original;
+  const Magazine copy = OtherMagazine();
+  TempDir dir;
+  for (const auto& [folder, m] : {std::pair<std::string, const Magazine*>{"ORIGINAL", &original}, {"COPY", &copy}}) {
+    Shell("mkdir -p '" + dir.Path("src/" + folder) + "'");
+    WriteFileBytes(dir.Path("src/" + folder + "/" + kInfo), m->info);
+    WriteFileBytes(dir.Path("src/" + folder + "/" + kProgram), m->program);
+    WriteFileBytes(dir.Path("src/" + folder + "/" + kPatch), m->patch);
+  }
+  const std::string zip = dir.Path("Copies.zip");
+  ASSERT_EQ(Shell("cd '" + dir.Path("src") + "' && zip -q '" + zip + "' ORIGINAL/DIR8.DAT ORIGINAL/QUORVA8.EXE " +
+                  "ORIGINAL/FIXING.DAT COPY/DIR8.DAT COPY/QUORVA8.EXE COPY/FIXING.DAT"), 0);
+  std::string error;
+  const ZipRecords records = ReadZipRecords(ReadFileBytes(zip), error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(records.entries.front().central.name, "ORIGINAL/DIR8.DAT") << "zip stored another order: the test shows nothing";
+  TempDir downloads;
+  const RunResult run = Choose(Chromium(), {{zip}}, "input", downloads.path);
+  ASSERT_TRUE(Clean(run, Chromium().Origin()));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.web.status.find("the fixer worked on its entries in “COPY/” in this page. The fixer left the other copy "
+                                "of the magazine in it, in “ORIGINAL/”, as it was."),
+            std::string::npos)
+      << run.web.status;
+  const auto saved = Saved(run);
+  ASSERT_EQ(saved.count("Copies (fixed).zip"), 1u) << run.log;
+  EXPECT_EQ(CompareArchives(zip, saved.at("Copies (fixed).zip"), {"COPY/DIR8.DAT", "COPY/QUORVA8.EXE"},
+                            {Patched(copy.info, kInfo, copy.patch), Patched(copy.program, kProgram, copy.patch)}),
+            "");
+}
+
 // A DIR8.DAT shorter than the rows it is patched at (the gap before them
 // zeros): the patched copy offered is exactly as long as the run left it,
 // not as long as the page's buffer for it grew.

@@ -11,7 +11,7 @@
 // memory, and the fixed one is made of slices of it.
 import {deflateSync, inflateSync} from 'fflate';
 
-import {dosUpper, kMagazineNames, kPatchName, magazineFolderOf} from './magazine_names.js';
+import {dosUpper, kMagazineNames, kPatchName, magazineCopiesOf, magazineFolderOf} from './magazine_names.js';
 import {MemoryDirectory} from './memory_directory.js';
 
 export class ZipDamaged extends Error {}
@@ -291,10 +291,12 @@ export class ZipArchive {
     return real - said;
   }
 
-  // The folder that holds the magazine (magazineFolderOf, the entries in
-  // the archive's order). {folder: its path with "/" at the end or "",
-  // files: the entries directly in it, folders: the names of folders
-  // directly in it}.
+  // The folder that holds the magazine (magazineFolderOf: of several
+  // copies the one nearest the top, then the first by name, never by the
+  // archive's order). {folder: its path with "/" at the end or "", files:
+  // the entries directly in it, folders: the names of folders directly in
+  // it, otherCopies: the other folders that hold the three, as folder is
+  // written}.
   magazineFolder() {
     const split = (entry) => {
       const parts = entry.name.replace(/\\/g, '/').split('/');
@@ -302,8 +304,11 @@ export class ZipArchive {
       if (isFolder) parts.pop();
       return {folder: parts.slice(0, -1).join('/'), base: parts[parts.length - 1], isFolder};
     };
-    const folder = magazineFolderOf(this.entries.map(split).filter((p) => !p.isFolder)
-        .map((p) => (p.folder === '' ? p.base : p.folder + '/' + p.base)));
+    const paths = this.entries.map(split).filter((p) => !p.isFolder)
+        .map((p) => (p.folder === '' ? p.base : p.folder + '/' + p.base));
+    const folder = magazineFolderOf(paths);
+    // The other copies, left as they are stored.
+    const otherCopies = magazineCopiesOf(paths).filter((f) => f !== folder).map((f) => (f === '' ? '' : f + '/'));
     const files = [];
     const folders = new Set();
     for (const entry of this.entries) {
@@ -315,7 +320,7 @@ export class ZipArchive {
         folders.add(p.folder.slice(folder === '' ? 0 : folder.length + 1).split('/')[0]);
       }
     }
-    return {folder: folder === '' ? '' : folder + '/', files, folders: [...folders]};
+    return {folder: folder === '' ? '' : folder + '/', files, folders: [...folders], otherCopies};
   }
 
   async localFields(entry) {
@@ -489,10 +494,11 @@ export class ZipArchive {
 // where the folder has none. A name stored as a link is no file there, as a
 // folder is none: the fixer never writes through a link, which could lead out
 // of the magazine's folder on the reader's disk. Resolves to {directory,
-// folder, entries: name -> entry, links: the names stored as links}; throws
+// folder, entries: name -> entry, links: the names stored as links,
+// otherCopies: the other folders that hold the magazine}; throws
 // ZipDamaged.
 export async function magazineInArchive(archive, patchFile) {
-  const {folder, files, folders} = archive.magazineFolder();
+  const {folder, files, folders, otherCopies} = archive.magazineFolder();
   const directory = new MemoryDirectory(archive.name);
   const entries = new Map();
   const links = [];
@@ -510,7 +516,7 @@ export async function magazineInArchive(archive, patchFile) {
   if (patchFile && ![...directory.entries.keys()].some((name) => dosUpper(name) === kPatchName)) {
     directory.add(patchFile.name, new Uint8Array(await patchFile.arrayBuffer()));
   }
-  return {directory, folder, entries, links};
+  return {directory, folder, entries, links, otherCopies};
 }
 
 // The name the fixed archive is offered under: " (fixed)" before the given

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import {randomBytes} from 'node:crypto';
 import {describe, test} from 'node:test';
 
+import {magazineCopiesOf, magazineFolderOf} from '../../../../src/systems/web/page/magazine_names.js';
 import {ZipArchive, ZipDamaged, crc32, fixedArchiveName, magazineInArchive} from '../../../../src/systems/web/page/zip_archive.js';
 
 import {centralRecordAt, fixedArchiveFaults, localHeaderAt, readRecords} from './zip_records.mjs';
@@ -358,7 +359,7 @@ describe('the directory', () => {
   test('an archive without entries', async () => {
     const archive = await read(emptyArchive());
     assert.deepEqual(archive.entries, []);
-    assert.deepEqual(archive.magazineFolder(), {folder: '', files: [], folders: []});
+    assert.deepEqual(archive.magazineFolder(), {folder: '', files: [], folders: [], otherCopies: []});
   });
 
   // The end record is the one whose comment runs to the archive's end: a
@@ -504,6 +505,59 @@ describe('the magazine\'s folder', () => {
     assert.equal(folder, 'MAG/');
     assert.deepEqual(files.map((f) => f.name), ['DIR8.DAT', 'QUORVA8.EXE', 'FIXING.DAT']);
   });
+});
+
+// More than one copy of the magazine: the one nearest the top is fixed, of
+// several as near the first by name in byte order, whatever order the
+// archive stores them in; the others are named, and left as they are.
+describe('which copy', () => {
+  const three = (folder, {lowerCase = false} = {}) => Object.entries(kMagazine)
+      .map(([name, bytes]) => [folder + (lowerCase ? name.toLowerCase() : name), bytes]);
+  const kLayouts = [
+    {name: 'two at one depth, ORIGINAL stored first', entries: [...three('ORIGINAL/'), ...three('COPY/')],
+     folder: 'COPY/', others: ['ORIGINAL/']},
+    {name: 'two at one depth, COPY stored first', entries: [...three('COPY/'), ...three('ORIGINAL/')],
+     folder: 'COPY/', others: ['ORIGINAL/']},
+    {name: 'three at one depth, the first by name stored last', entries: [...three('B/'), ...three('C/'), ...three('A/')],
+     folder: 'A/', others: ['B/', 'C/']},
+    {name: 'a deeper one stored first', entries: [...three('A/DEEP/'), ...three('Z/')], folder: 'Z/', others: ['A/DEEP/']},
+    {name: 'a shallower one stored first', entries: [...three('Z/'), ...three('A/DEEP/')], folder: 'Z/', others: ['A/DEEP/']},
+    {name: 'one at the top, one in a folder stored first', entries: [...three('MAG/'), ...three('')], folder: '', others: ['MAG/']},
+    {name: 'names differing in case: capitals first', entries: [...three('copy/'), ...three('COPY/')],
+     folder: 'COPY/', others: ['copy/']},
+    {name: 'names differing in case: ORIGINAL before copy', entries: [...three('copy/'), ...three('ORIGINAL/')],
+     folder: 'ORIGINAL/', others: ['copy/']},
+    {name: 'the files in lower case count as the three', entries: [...three('b/', {lowerCase: true}), ...three('a/x/')],
+     folder: 'b/', others: ['a/x/']},
+    // A folder nearer the top without all three is no copy.
+    {name: 'a shallower folder with DIR8.DAT alone', entries: [['DIR8.DAT', kMagazine['DIR8.DAT']], ...three('MAG/')],
+     folder: 'MAG/', others: []},
+  ];
+  for (const c of kLayouts) {
+    test(c.name, async () => {
+      const given = makeZip(c.entries);
+      const archive = await read(given);
+      const {folder, otherCopies} = archive.magazineFolder();
+      assert.equal(folder, c.folder, 'the copy fixed');
+      assert.deepEqual(otherCopies, c.others, 'the copies left');
+      // The same of the paths alone, in either order (a folder given to the
+      // page, or dropped, lists its files in no order of its own).
+      const paths = c.entries.map(([name]) => name);
+      for (const order of [paths, [...paths].reverse()]) {
+        assert.equal(magazineFolderOf(order), c.folder.replace(/\/$/, ''));
+        assert.deepEqual(magazineCopiesOf(order).filter((f) => f + '/' !== c.folder && f !== c.folder),
+                         c.others.map((f) => f.replace(/\/$/, '')));
+      }
+      // The fixed archive: that copy patched, every other entry as stored.
+      const magazine = await magazineInArchive(archive, null);
+      assert.equal(magazine.folder, c.folder);
+      assert.deepEqual(magazine.otherCopies, c.others);
+      const targets = [...magazine.entries].filter(([name]) => /^(dir8\.dat|quorva8\.exe)$/i.test(name))
+          .map(([, entry]) => entry.name);
+      const {fixed, contents} = await fixTargets(archive, targets);
+      assert.deepEqual(fixedArchiveFaults(given, fixed, contents), []);
+    });
+  }
 });
 
 describe('the magazine\'s files', () => {
