@@ -393,6 +393,31 @@ TEST(WebArchive, NoArchiveWithoutAllDone) {
          return d.Path("Fix.zip");
        },
        kWrongDirectoryLine, "there is no DIR8.DAT in “Fix.zip”"},
+      // The run opens FIXING.DAT first: a .zip without one, and none chosen
+      // with it, ends there, before DIR8.DAT is looked for.
+      {"no FIXING.DAT in it, none chosen with it",
+       [](const TempDir& d, const Magazine& m) {
+         WriteFileBytes(d.Path(kInfo), m.info);
+         WriteFileBytes(d.Path(kProgram), m.program);
+         Shell("cd '" + d.path + "' && zip -q NoPatch.zip DIR8.DAT QUORVA8.EXE");
+         return d.Path("NoPatch.zip");
+       },
+       ReportLine(2, Place::kOpenPatch), "(open FIXING.DAT), FIXING.DAT is not there. The magazine’s files: both unchanged."},
+      {"none of the magazine's files in it",
+       [](const TempDir& d, const Magazine&) {
+         WriteFileBytes(d.Path("README.TXT"), "Issue 9\r\n");
+         Shell("cd '" + d.path + "' && zip -q Other.zip README.TXT");
+         return d.Path("Other.zip");
+       },
+       ReportLine(2, Place::kOpenPatch), "(open FIXING.DAT), FIXING.DAT is not there."},
+      {"no QUORVA8.EXE in it",
+       [](const TempDir& d, const Magazine& m) {
+         WriteFileBytes(d.Path(kInfo), m.info);
+         WriteFileBytes(d.Path(kPatch), m.patch);
+         Shell("cd '" + d.path + "' && zip -q NoProgram.zip DIR8.DAT FIXING.DAT");
+         return d.Path("NoProgram.zip");
+       },
+       ReportLine(2, Place::kOpenProgram), "QUORVA8.EXE is not there. The magazine’s files: DIR8.DAT patched, QUORVA8.EXE unchanged."},
       {"cut short",
        [&](const TempDir& d, const Magazine& m) {
          const std::string zip = good(d, m);
