@@ -229,6 +229,10 @@ struct ArchiveShape {
   bool piped = false;        // zip writes to a pipe: a descriptor after each entry
   const char* zipName = "Magazine.zip";
   const char* fixedName = "Magazine (fixed).zip";  // what the page offers for it
+  // A self-extractor: a DOS program of these bytes before the archive, its
+  // offsets as `cat` leaves them or, `adjusted`, counting it (zip -A).
+  size_t stubBytes = 0;
+  bool adjusted = false;
 };
 
 const ArchiveShape kShapes[] = {
@@ -239,6 +243,8 @@ const ArchiveShape kShapes[] = {
     {"BesideALargeEntry", "MAG/", false, "-n .BIN", true, true},
     {"CommentedPipedAndInCapitals", "MAG8/", false, "", true, false, "Issue 8, as the archive site holds it", true,
      "MAG8.ZIP", "MAG8 (fixed).ZIP"},
+    {"SelfExtractingAsCatLeavesIt", "MAG8/", false, "", true, false, "", false, "MAG8.EXE", "MAG8 (fixed).EXE", 1234, false},
+    {"SelfExtractingAdjusted", "", false, "-0", true, false, "Issue 8", false, "MAG8.EXE", "MAG8 (fixed).EXE", 4100, true},
 };
 
 struct MadeArchive {
@@ -280,8 +286,18 @@ MadeArchive MakeArchive(const TempDir& dir, const ArchiveShape& shape, const Mag
   // zip -z reads the comment from its standard input.
   WriteFileBytes(dir.Path("comment.txt"), std::string(shape.comment) + "\n");
   const std::string zip = std::string("zip -q ") + (*shape.comment ? "-z " : "") + shape.zipFlags;
-  Shell("cd '" + src + "' && " + zip + (shape.piped ? " - " + list + " < ../comment.txt | cat > '" + made.zip + "'"
-                                                    : " '" + made.zip + "' " + list + " < ../comment.txt"));
+  const std::string out = shape.stubBytes > 0 ? dir.Path("plain.zip") : made.zip;
+  Shell("cd '" + src + "' && " + zip + (shape.piped ? " - " + list + " < ../comment.txt | cat > '" + out + "'"
+                                                    : " '" + out + "' " + list + " < ../comment.txt"));
+  if (shape.stubBytes > 0) {
+    // "MZ", then bytes that hold a local header's signature, which the page
+    // must not take for the archive's start.
+    std::string stub = "MZ" + std::string(shape.stubBytes - 2, 's');
+    stub.replace(100, 4, "PK\x03\x04");
+    WriteFileBytes(dir.Path("stub.exe"), stub);
+    Shell("cat '" + dir.Path("stub.exe") + "' '" + out + "' > '" + made.zip + "'" +
+          (shape.adjusted ? " && zip -q -A '" + made.zip + "'" : ""));
+  }
   return made;
 }
 
@@ -320,6 +336,8 @@ TEST_P(WebArchive, FixedArchiveKeepsEveryOtherEntry) {
   for (const ZipEntry& e : records.entries) {
     if (c.shape->piped && e.central.name.back() != '/') ASSERT_NE(e.afterData, 0u) << e.central.name << ": no descriptor";
   }
+  ASSERT_EQ(records.leading.size(), c.shape->stubBytes);
+  ASSERT_EQ(records.shift, c.shape->adjusted ? 0 : c.shape->stubBytes) << "the offsets are not as the shape says";
   std::vector<std::string> chosen = {made.zip};
   chosen.insert(chosen.end(), made.beside.begin(), made.beside.end());
   TempDir downloads;
@@ -376,6 +394,31 @@ TEST(WebArchive, NoArchiveWithoutAllDone) {
          return d.Path("Fix.zip");
        },
        kWrongDirectoryLine, "there is no DIR8.DAT in “Fix.zip”"},
+      // The run opens FIXING.DAT first: a .zip without one, and none chosen
+      // with it, ends there, before DIR8.DAT is looked for.
+      {"no FIXING.DAT in it, none chosen with it",
+       [](const TempDir& d, const Magazine& m) {
+         WriteFileBytes(d.Path(kInfo), m.info);
+         WriteFileBytes(d.Path(kProgram), m.program);
+         Shell("cd '" + d.path + "' && zip -q NoPatch.zip DIR8.DAT QUORVA8.EXE");
+         return d.Path("NoPatch.zip");
+       },
+       ReportLine(2, Place::kOpenPatch), "(open FIXING.DAT), FIXING.DAT is not there. The magazine’s files: both unchanged."},
+      {"none of the magazine's files in it",
+       [](const TempDir& d, const Magazine&) {
+         WriteFileBytes(d.Path("README.TXT"), "Issue 9\r\n");
+         Shell("cd '" + d.path + "' && zip -q Other.zip README.TXT");
+         return d.Path("Other.zip");
+       },
+       ReportLine(2, Place::kOpenPatch), "(open FIXING.DAT), FIXING.DAT is not there."},
+      {"no QUORVA8.EXE in it",
+       [](const TempDir& d, const Magazine& m) {
+         WriteFileBytes(d.Path(kInfo), m.info);
+         WriteFileBytes(d.Path(kPatch), m.patch);
+         Shell("cd '" + d.path + "' && zip -q NoProgram.zip DIR8.DAT FIXING.DAT");
+         return d.Path("NoProgram.zip");
+       },
+       ReportLine(2, Place::kOpenProgram), "QUORVA8.EXE is not there. The magazine’s files: DIR8.DAT patched, QUORVA8.EXE unchanged."},
       {"cut short",
        [&](const TempDir& d, const Magazine& m) {
          const std::string zip = good(d, m);
@@ -485,6 +528,41 @@ TEST(Web, FilesChosenBeforeAZipAreNotKeptForALaterRun) {
                               {Patched(zipped.info, kInfo, zipped.patch), Patched(zipped.program, kProgram, zipped.patch)}),
               "");
   }
+}
+
+// Two copies of the magazine in one .zip, ORIGINAL/ stored before COPY/:
+// the page fixes the first by name (COPY/), says so, names the one it left,
+// and the fixed .zip holds ORIGINAL/'s entries as they were stored.
+TEST(Web, OfTwoCopiesInAZipTheFirstByNameIsFixed) {
+  const Magazine original;
+  const Magazine copy = OtherMagazine();
+  TempDir dir;
+  for (const auto& [folder, m] : {std::pair<std::string, const Magazine*>{"ORIGINAL", &original}, {"COPY", &copy}}) {
+    Shell("mkdir -p '" + dir.Path("src/" + folder) + "'");
+    WriteFileBytes(dir.Path("src/" + folder + "/" + kInfo), m->info);
+    WriteFileBytes(dir.Path("src/" + folder + "/" + kProgram), m->program);
+    WriteFileBytes(dir.Path("src/" + folder + "/" + kPatch), m->patch);
+  }
+  const std::string zip = dir.Path("Copies.zip");
+  ASSERT_EQ(Shell("cd '" + dir.Path("src") + "' && zip -q '" + zip + "' ORIGINAL/DIR8.DAT ORIGINAL/QUORVA8.EXE " +
+                  "ORIGINAL/FIXING.DAT COPY/DIR8.DAT COPY/QUORVA8.EXE COPY/FIXING.DAT"), 0);
+  std::string error;
+  const ZipRecords records = ReadZipRecords(ReadFileBytes(zip), error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(records.entries.front().central.name, "ORIGINAL/DIR8.DAT") << "zip stored another order: the test shows nothing";
+  TempDir downloads;
+  const RunResult run = Choose(Chromium(), {{zip}}, "input", downloads.path);
+  ASSERT_TRUE(Clean(run, Chromium().Origin()));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.web.status.find("the fixer worked on its entries in “COPY/” in this page. The fixer left the other copy "
+                                "of the magazine in it, in “ORIGINAL/”, as it was."),
+            std::string::npos)
+      << run.web.status;
+  const auto saved = Saved(run);
+  ASSERT_EQ(saved.count("Copies (fixed).zip"), 1u) << run.log;
+  EXPECT_EQ(CompareArchives(zip, saved.at("Copies (fixed).zip"), {"COPY/DIR8.DAT", "COPY/QUORVA8.EXE"},
+                            {Patched(copy.info, kInfo, copy.patch), Patched(copy.program, kProgram, copy.patch)}),
+            "");
 }
 
 // A DIR8.DAT shorter than the rows it is patched at (the gap before them

@@ -57,7 +57,13 @@ ZipRecords ReadZipRecords(const std::string& b, std::string& error) {
     return zip;
   }
   const uint32_t count = Get(b, end + 10, 2);
-  const uint32_t start = Get(b, end + 16, 4);
+  uint32_t start = Get(b, end + 16, 4);
+  const uint32_t size = Get(b, end + 12, 4);
+  const auto central = [&](size_t at) { return at + 4 <= b.size() && Get(b, at, 4) == kCentral; };
+  if (count > 0 && size <= end && !central(start) && central(end - size)) {
+    zip.shift = end - size - start;
+    start += zip.shift;
+  }
   const uint32_t commentLength = Get(b, end + 20, 2);
   zip.comment = b.substr(end + kEndSize, commentLength);
   zip.trailing = b.size() - std::min(b.size(), end + kEndSize + commentLength);
@@ -83,7 +89,7 @@ ZipRecords ReadZipRecords(const std::string& b, std::string& error) {
     const uint32_t entryCommentLength = Get(b, at + 32, 2);
     e.internal = Get(b, at + 36, 2);
     e.external = Get(b, at + 38, 4);
-    offsets.push_back(Get(b, at + 42, 4));
+    offsets.push_back(Get(b, at + 42, 4) + zip.shift);
     e.central.name = b.substr(at + kCentralSize, nameLength);
     e.central.extra = WithoutZip64(b.substr(at + kCentralSize + nameLength, extraLength));
     e.comment = b.substr(at + kCentralSize + nameLength + extraLength, entryCommentLength);
@@ -93,6 +99,7 @@ ZipRecords ReadZipRecords(const std::string& b, std::string& error) {
   std::vector<uint32_t> starts = offsets;
   starts.push_back(start);
   std::sort(starts.begin(), starts.end());
+  zip.leading = b.substr(0, starts.front());
   for (size_t i = 0; i < zip.entries.size(); ++i) {
     ZipEntry& e = zip.entries[i];
     const size_t o = offsets[i];
@@ -179,6 +186,12 @@ std::string CompareArchives(const std::string& givenPath, const std::string& fix
   std::string faults;
   if (fixed.comment != given.comment) faults += "the archive's comment is \"" + fixed.comment + "\", not \"" + given.comment + "\"\n";
   if (fixed.trailing != 0) faults += std::to_string(fixed.trailing) + " bytes after the end record\n";
+  if (fixed.leading != given.leading) {
+    faults += "the " + std::to_string(given.leading.size()) + " bytes before the archive not kept as given (" +
+              std::to_string(fixed.leading.size()) + " bytes before it)\n";
+  }
+  // Offsets from the file's start, the bytes before the archive counted.
+  if (fixed.shift != 0) faults += "its offsets leave out " + std::to_string(fixed.shift) + " bytes before the archive\n";
   if (given.entries.size() != fixed.entries.size()) {
     return faults + "the fixed archive holds " + std::to_string(fixed.entries.size()) + " entries, not " +
            std::to_string(given.entries.size());
@@ -202,5 +215,10 @@ std::string CompareArchives(const std::string& givenPath, const std::string& fix
     }
   }
   if (Shell("unzip -tq '" + fixedPath + "' > /dev/null") != 0) faults += "unzip -t finds the fixed archive damaged\n";
+  // 7-Zip, stricter than unzip about offsets, where it takes the given one.
+  if (Shell("command -v 7z > /dev/null") != 0) faults += "7z is not installed (the test command installs p7zip-full)\n";
+  else if (Shell("7z t '" + givenPath + "' > /dev/null 2>&1") == 0 && Shell("7z t '" + fixedPath + "' > /dev/null 2>&1") != 0) {
+    faults += "7z t finds the fixed archive damaged\n";
+  }
   return faults;
 }

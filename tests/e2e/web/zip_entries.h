@@ -37,10 +37,15 @@ struct ZipEntry {
 struct ZipRecords {
   std::string comment;  // the archive's
   size_t trailing = 0;  // bytes after the end record and its comment
+  std::string leading;  // the bytes before its first record: a self-extractor's program
+  size_t shift = 0;     // how many of those its offsets leave out (`cat stub zip` leaves all)
   std::vector<ZipEntry> entries;  // in the directory's order
 };
 
-// "" in `error` unless the archive could not be read.
+// "" in `error` unless the archive could not be read. Where the directory is
+// not where the end record says but where its size puts it, bytes before the
+// archive that its offsets leave out: every offset read that much further on,
+// as unzip reads it.
 ZipRecords ReadZipRecords(const std::string& archive, std::string& error);
 
 // What `fixed` does not keep of the entry `given`, in lines: an entry not
@@ -50,9 +55,10 @@ ZipRecords ReadZipRecords(const std::string& archive, std::string& error);
 // the flag that says one follows.
 std::string EntryFaults(const ZipEntry& given, const ZipEntry& fixed, bool patched);
 
-// The fixed archive against the one given: its comment, every entry in the
+// The fixed archive against the one given: its comment, the bytes before
+// it kept as they are with offsets that count them, every entry in the
 // same order as EntryFaults holds it, each in `patched` (names as stored)
 // holding `contents` of the same index, by `unzip -p`, and the whole by
-// `unzip -t`. "" when all holds, otherwise what does not.
+// `unzip -t`, and by `7z t` where 7-Zip takes the given one. "" when all holds, otherwise what does not.
 std::string CompareArchives(const std::string& givenPath, const std::string& fixedPath,
                             const std::vector<std::string>& patched, const std::vector<std::string>& contents);

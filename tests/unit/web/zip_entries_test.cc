@@ -118,4 +118,24 @@ TEST(ZipCheck, TheArchiveCommentDroppedIsAFault) {
   EXPECT_NE(faults.find("the archive's comment is \"\", not \"Issue 8\""), std::string::npos) << faults;
 }
 
+// A self-extractor's program before the archive: read in both forms (offsets
+// counting it, as zip -A makes them, or not, as cat leaves them), and a
+// fixed archive that drops it, or keeps it with offsets that leave it out,
+// is a fault the check names.
+TEST(ZipCheck, TheProgramBeforeTheArchiveDroppedOrLeftOutIsAFault) {
+  TempDir dir;
+  MakeZip(dir, dir.Path("plain.zip"), "");
+  WriteFileBytes(dir.Path("stub.exe"), "MZ" + Compressible(1232, 4));
+  ASSERT_EQ(Shell("cd '" + dir.path + "' && cat stub.exe plain.zip > cat.exe && cp cat.exe adjusted.exe && zip -q -A adjusted.exe"), 0);
+  EXPECT_EQ(Read(dir.Path("cat.exe")).shift, 1234u);
+  EXPECT_EQ(Read(dir.Path("adjusted.exe")).shift, 0u);
+  EXPECT_EQ(Read(dir.Path("adjusted.exe")).leading.size(), 1234u);
+  const std::vector<std::string> contents = {Compressible(20000, 1), Compressible(9000, 2)};
+  EXPECT_EQ(CompareArchives(dir.Path("cat.exe"), dir.Path("adjusted.exe"), kTargets, contents), "");
+  const std::string dropped = CompareArchives(dir.Path("adjusted.exe"), dir.Path("plain.zip"), kTargets, contents);
+  EXPECT_NE(dropped.find("the 1234 bytes before the archive not kept as given (0 bytes before it)"), std::string::npos) << dropped;
+  const std::string leftOut = CompareArchives(dir.Path("adjusted.exe"), dir.Path("cat.exe"), kTargets, contents);
+  EXPECT_NE(leftOut.find("its offsets leave out 1234 bytes before the archive"), std::string::npos) << leftOut;
+}
+
 }  // namespace

@@ -13,7 +13,7 @@
 import {changedBytes, readPatchRanges} from './changed_bytes.js';
 import {Downloads} from './downloads.js';
 import {magazineInFolderEntry} from './folder_entries.js';
-import {dosUpper, kMagazineNames, kPatchName, magazineFolderOf} from './magazine_names.js';
+import {dosUpper, kMagazineNames, kPatchName, magazineCopiesOf, magazineFolderOf} from './magazine_names.js';
 import {MemoryDirectory} from './memory_directory.js';
 import {FixerRun} from './run.js';
 import {makeSampleMagazine} from './sample_magazine.js';
@@ -107,8 +107,9 @@ async function runOnFolder(directory) {
 }
 
 // `folder`: where the files were found, for the words; null when the
-// reader chose them one by one.
-async function runOnCopies(files, folder) {
+// reader chose them one by one. `otherCopies`: the other folders there that
+// hold the magazine, left as they are.
+async function runOnCopies(files, folder, otherCopies) {
   const directory = new MemoryDirectory('your files');
   for (const file of files) {
     try {
@@ -119,7 +120,7 @@ async function runOnCopies(files, folder) {
     }
   }
   const after = async (outcome) => downloads.offerCopies(directory, outcome.files.committed);
-  again = () => run({kind: 'copies', folder}, directory, after);
+  again = () => run({kind: 'copies', folder, otherCopies}, directory, after);
   await again();
 }
 
@@ -138,18 +139,21 @@ async function runOnArchive(file, patchFile) {
   }
   const fixedName = fixedArchiveName(file.name);
   const after = (outcome) => downloads.offerArchive(archive, magazine, outcome.files.committed, fixedName);
-  await run({kind: 'zip', name: file.name, folder: magazine.folder, fixedName, links: magazine.links},
+  await run({kind: 'zip', name: file.name, folder: magazine.folder, fixedName, links: magazine.links,
+             otherCopies: magazine.otherCopies},
             magazine.directory, after);
 }
 
-// Whether a file is a .zip: by its name, or by the first bytes of one.
+// Whether a file is a .zip: by its name, by the first bytes of one, or by
+// a whole directory after a program (a self-extracting MAG8.EXE).
 async function isArchive(file) {
   if (/\.zip$/i.test(file.name)) return true;
   try {
     const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
-    return head.length === 4 && head[0] === 0x50 && head[1] === 0x4b && (head[2] === 3 || head[2] === 5);
+    if (head.length === 4 && head[0] === 0x50 && head[1] === 0x4b && (head[2] === 3 || head[2] === 5)) return true;
+    return (await ZipArchive.read(file, file.name)).entries.length > 0;
   } catch (e) {
-    return false;  // a folder dropped where the browser gives no handle
+    return false;  // no .zip, or a folder dropped where the browser gives no handle
   }
 }
 
@@ -160,8 +164,9 @@ function listed(names) {
 
 // Files chosen or dropped: a .zip (and FIXING.DAT beside it, if chosen
 // with it), or the magazine's files, kept until all three are there.
-// `folder`: the folder they were found in, where a folder was given.
-async function takeFiles(files, folder = null) {
+// `folder`: the folder they were found in, where a folder was given, and
+// `otherCopies` the other folders in it that hold the magazine.
+async function takeFiles(files, folder = null, otherCopies = []) {
   const magazine = files.filter((file) => kMagazineNames.includes(dosUpper(file.name)));
   const others = files.filter((file) => !magazine.includes(file));
   const archives = [];
@@ -177,7 +182,7 @@ async function takeFiles(files, folder = null) {
   if (missing.length === 0) {
     const three = kMagazineNames.map((name) => chosen.get(name));
     chosen.clear();
-    await runOnCopies(three, folder);
+    await runOnCopies(three, folder, otherCopies);
     return;
   }
   const have = kMagazineNames.filter((name) => chosen.has(name));
@@ -220,12 +225,13 @@ pickFolderFiles.addEventListener('change', async () => {
   pickFolderFiles.value = '';
   if (fixer.running || all.length === 0) return;
   const top = (all[0].webkitRelativePath || '').split('/')[0];
-  const folder = magazineFolderOf(all.map(inside).sort());
+  const folder = magazineFolderOf(all.map(inside));
   const files = all.filter((f) => {
     const path = inside(f);
     return path.slice(0, Math.max(0, path.lastIndexOf('/'))) === folder;
   });
-  await takeFiles(files, folder === '' ? top : top + '/' + folder);
+  const under = (f) => (f === '' ? top : top + '/' + f);
+  await takeFiles(files, under(folder), magazineCopiesOf(all.map(inside)).filter((f) => f !== folder).map(under));
 });
 
 pickFiles.addEventListener('change', async () => {
@@ -266,7 +272,7 @@ document.addEventListener('drop', async (e) => {
           '): nothing was run. Choose its three files instead.');
       return;
     }
-    return takeFiles(found.files, found.folder);
+    return takeFiles(found.files, found.folder, found.otherCopies);
   }
   await takeFiles(files);
 });

@@ -1,7 +1,7 @@
 // A folder dropped where the browser gives no handle to write through
 // (Firefox, Safari): its entries read, through the old File and Directory
 // Entries API, for the magazine's files, which the run then patches as copies.
-import {dosUpper, kMagazineNames, magazineFolderOf} from './magazine_names.js';
+import {dosUpper, kMagazineNames, magazineCopiesOf, magazineFolderOf} from './magazine_names.js';
 
 // How deep the page looks into a dropped folder for the magazine: the
 // folder itself, and three levels of folders in it.
@@ -28,7 +28,8 @@ function entriesOf(directory) {
 // The magazine's files in a folder dropped where the browser gives its
 // entries (DataTransferItem.webkitGetAsEntry) but no handle to write
 // through: {folder: where they are, from the dropped folder's name on;
-// files: those of the three there, as Files}. Throws what the browser
+// files: those of the three there, as Files; otherCopies: the other
+// folders that hold the three, written as folder is}. Throws what the browser
 // throws where the folder cannot be read.
 export async function magazineInFolderEntry(top) {
   const files = new Map();  // path from the top -> file entry
@@ -46,13 +47,14 @@ export async function magazineInFolderEntry(top) {
   }
   // Of two folders as near the top, the first by name: a reader's entries
   // come in no order of their own.
-  const folder = magazineFolderOf([...files.keys()].sort());
+  const folder = magazineFolderOf([...files.keys()]);
+  const under = (f) => (f === '' ? top.name : top.name + '/' + f);
+  const otherCopies = magazineCopiesOf([...files.keys()]).filter((f) => f !== folder).map(under);
   const chosen = [...files].filter(([path]) => {
     const slash = path.lastIndexOf('/');
     return (slash < 0 ? '' : path.slice(0, slash)) === folder &&
            kMagazineNames.includes(dosUpper(path.slice(slash + 1)));
   });
   const read = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
-  return {folder: folder === '' ? top.name : top.name + '/' + folder,
-          files: await Promise.all(chosen.map(([, entry]) => read(entry)))};
+  return {folder: under(folder), otherCopies, files: await Promise.all(chosen.map(([, entry]) => read(entry)))};
 }

@@ -43,18 +43,33 @@ function placeWords(ran, allDone) {
     const from = ran.folder ? ' from “' + ran.folder + '”' : '';
     const to = ran.folder ? 'in “' + ran.folder + '”' : 'in the magazine’s folder';
     return 'Your own files were not changed: the fixer worked on copies of them' + from + ' in this page. ' +
+           otherCopiesWords(ran, ' there') +
            (allDone ? 'Save the two patched files below and put them ' + to + ' in place of ' +
                       'the old ones (keep the old ones elsewhere until the magazine runs).'
                     : 'No patched copy is offered: only a run that ends with “All Done !” gives whole files.');
   }
   if (ran.kind === 'zip') {
+    const others = ran.otherCopies || [];
     return 'Your .zip was not changed: the fixer worked on its entries' +
-           (ran.folder ? ' in “' + ran.folder + '”' : '') + ' in this page. ' +
+           (ran.folder ? ' in “' + ran.folder + '”' : others.length > 0 ? ' at its top' : '') + ' in this page. ' +
+           otherCopiesWords(ran, ' in it') +
            (allDone ? 'Save “' + ran.fixedName + '” below: every other entry in it is as it was in “' +
                       ran.name + '”. Keep the old .zip until the magazine runs.'
                     : 'No fixed .zip is offered: only a run that ends with “All Done !” gives one.');
   }
   return '';
+}
+
+// The other copies of the magazine where the page found several: it fixes
+// one (the nearest the top, then the first by name), and says which others
+// it left. `then`: what became of them, to end the sentence.
+function otherCopiesWords(ran, where) {
+  const others = (ran.otherCopies || []).map((f) => (f === '' ? 'its top' : '“' + f + '”'));
+  if (others.length === 0) return '';
+  const one = others.length === 1;
+  return 'The fixer left the other cop' + (one ? 'y' : 'ies') + ' of the magazine' + where + ', in ' +
+         others.slice(0, -1).join(', ') + (one ? '' : ' and ') + others[others.length - 1] + ', as ' +
+         (one ? 'it was' : 'they were') + '. ';
 }
 
 // Why a name of the magazine stored as a link in an archive is not used: a

@@ -11,7 +11,7 @@
 // memory, and the fixed one is made of slices of it.
 import {deflateSync, inflateSync} from 'fflate';
 
-import {dosUpper, kMagazineNames, kPatchName, magazineFolderOf} from './magazine_names.js';
+import {dosUpper, kMagazineNames, kPatchName, magazineCopiesOf, magazineFolderOf} from './magazine_names.js';
 import {MemoryDirectory} from './memory_directory.js';
 
 export class ZipDamaged extends Error {}
@@ -154,6 +154,7 @@ export class ZipArchive {
     this.name = name;
     this.entries = [];  // in the central directory's order
     this.comment = new Uint8Array(0);
+    this.leading = 0;  // the bytes before its first record
   }
 
   // Reads the archive's directory; throws ZipDamaged, saying why, for
@@ -186,9 +187,18 @@ export class ZipArchive {
     // The directory ends where the end record starts, or its 64-bit one.
     let directoryEnd = tailStart + end;
     const locator = end - kZip.locator64Size;
+    let locatorShort = 0;  // how far the 64-bit end record is past where its locator says
     if (locator >= 0 && t.u32(locator) === kZip.locator64) {
-      const at = new Fields(tail).u64(locator + 8);
-      const record = new Fields(await bytesOf(this.blob, at, at + kZip.end64Size));
+      let at = new Fields(tail).u64(locator + 8);
+      let record = new Fields(await bytesOf(this.blob, at, at + kZip.end64Size));
+      // Bytes put before the archive move its 64-bit end record from where
+      // the locator says to just before the locator, where it is written.
+      const before = tailStart + locator - kZip.end64Size;
+      if (record.u32(0) !== kZip.end64 && at < before) {
+        locatorShort = before - at;
+        at = before;
+        record = new Fields(await bytesOf(this.blob, at, at + kZip.end64Size));
+      }
       if (record.u32(0) !== kZip.end64) throw new ZipDamaged('its 64-bit end record is not where it says');
       count = record.u64(32);
       directorySize = record.u64(40);
@@ -196,6 +206,15 @@ export class ZipArchive {
       directoryEnd = at;
     }
     if (directoryStart + directorySize > directoryEnd) throw new ZipDamaged('its directory lies past its end: it is cut short');
+    // A program put before the archive (a self-extractor: `cat stub.exe
+    // magazine.zip`) whose offsets still count from the archive's own start:
+    // the directory really ends at the end record, and every offset is short
+    // by the same bytes. Taken as unzip takes it: only where the directory is
+    // not where it says and is where its size puts it.
+    const shift = await this.offsetsShortBy(count, directoryStart, directoryEnd - directorySize);
+    // Bytes before the archive move all of it alike.
+    if (locatorShort !== 0 && locatorShort !== shift) throw new ZipDamaged('its 64-bit end record is not where it says');
+    directoryStart += shift;
     const directory = new Fields(await bytesOf(this.blob, directoryStart, directoryStart + directorySize));
     let at = 0;
     for (let i = 0; i < count; ++i) {
@@ -241,6 +260,7 @@ export class ZipArchive {
         if (entry.compressedSize === kZip.max32) entry.compressedSize = next();
         if (entry.offset === kZip.max32) entry.offset = next();
       }
+      entry.offset += shift;
       entry.name = entryName(entry.nameBytes, entry.flags);
       this.entries.push(entry);
       at = fields + nameLength + extraLength + commentLength;
@@ -249,16 +269,34 @@ export class ZipArchive {
     // the directory): whatever lies between, a data descriptor included, is
     // the entry's, and is copied with it.
     const starts = [...new Set(this.entries.map((e) => e.offset)), directoryStart].sort((a, b) => a - b);
+    // What lies before the first record (a self-extractor's program) is kept
+    // as it is in the fixed archive.
+    this.leading = starts[0];
     for (const entry of this.entries) {
       if (entry.offset + kZip.localSize > directoryStart) throw new ZipDamaged('an entry lies past its directory');
       entry.end = starts[starts.indexOf(entry.offset) + 1];
     }
   }
 
-  // The folder that holds the magazine (magazineFolderOf, the entries in
-  // the archive's order). {folder: its path with "/" at the end or "",
-  // files: the entries directly in it, folders: the names of folders
-  // directly in it}.
+  // How many bytes before the archive its offsets leave out: 0, or the
+  // distance from where the directory is said to start to `real`, where it
+  // does.
+  async offsetsShortBy(count, said, real) {
+    if (count === 0 || real <= said) return 0;
+    const isCentral = async (at) => {
+      const head = await bytesOf(this.blob, at, at + 4);
+      return head.length === 4 && new Fields(head).u32(0) === kZip.central;
+    };
+    if (await isCentral(said) || !await isCentral(real)) return 0;
+    return real - said;
+  }
+
+  // The folder that holds the magazine (magazineFolderOf: of several
+  // copies the one nearest the top, then the first by name, never by the
+  // archive's order). {folder: its path with "/" at the end or "", files:
+  // the entries directly in it, folders: the names of folders directly in
+  // it, otherCopies: the other folders that hold the three, as folder is
+  // written}.
   magazineFolder() {
     const split = (entry) => {
       const parts = entry.name.replace(/\\/g, '/').split('/');
@@ -266,8 +304,11 @@ export class ZipArchive {
       if (isFolder) parts.pop();
       return {folder: parts.slice(0, -1).join('/'), base: parts[parts.length - 1], isFolder};
     };
-    const folder = magazineFolderOf(this.entries.map(split).filter((p) => !p.isFolder)
-        .map((p) => (p.folder === '' ? p.base : p.folder + '/' + p.base)));
+    const paths = this.entries.map(split).filter((p) => !p.isFolder)
+        .map((p) => (p.folder === '' ? p.base : p.folder + '/' + p.base));
+    const folder = magazineFolderOf(paths);
+    // The other copies, left as they are stored.
+    const otherCopies = magazineCopiesOf(paths).filter((f) => f !== folder).map((f) => (f === '' ? '' : f + '/'));
     const files = [];
     const folders = new Set();
     for (const entry of this.entries) {
@@ -279,7 +320,7 @@ export class ZipArchive {
         folders.add(p.folder.slice(folder === '' ? 0 : folder.length + 1).split('/')[0]);
       }
     }
-    return {folder: folder === '' ? '' : folder + '/', files, folders: [...folders]};
+    return {folder: folder === '' ? '' : folder + '/', files, folders: [...folders], otherCopies};
   }
 
   async localFields(entry) {
@@ -325,6 +366,10 @@ export class ZipArchive {
       parts.push(part);
       at += part.size === undefined ? part.length : part.size;
     };
+    // The offsets written count these bytes, as `zip -A` makes them: the
+    // format's own (offsets from the file's start), which every reader
+    // takes without a warning, where some refuse offsets that leave them out.
+    if (this.leading > 0) add(this.blob.slice(0, this.leading));
     for (const entry of this.entries) {
       const offset = at;
       const bytes = replaced.get(entry);
@@ -449,10 +494,11 @@ export class ZipArchive {
 // where the folder has none. A name stored as a link is no file there, as a
 // folder is none: the fixer never writes through a link, which could lead out
 // of the magazine's folder on the reader's disk. Resolves to {directory,
-// folder, entries: name -> entry, links: the names stored as links}; throws
+// folder, entries: name -> entry, links: the names stored as links,
+// otherCopies: the other folders that hold the magazine}; throws
 // ZipDamaged.
 export async function magazineInArchive(archive, patchFile) {
-  const {folder, files, folders} = archive.magazineFolder();
+  const {folder, files, folders, otherCopies} = archive.magazineFolder();
   const directory = new MemoryDirectory(archive.name);
   const entries = new Map();
   const links = [];
@@ -470,14 +516,15 @@ export async function magazineInArchive(archive, patchFile) {
   if (patchFile && ![...directory.entries.keys()].some((name) => dosUpper(name) === kPatchName)) {
     directory.add(patchFile.name, new Uint8Array(await patchFile.arrayBuffer()));
   }
-  return {directory, folder, entries, links};
+  return {directory, folder, entries, links, otherCopies};
 }
 
 // The name the fixed archive is offered under: " (fixed)" before the given
 // name's own ".zip", in the case it is written in ("MAG8.ZIP" gives
-// "MAG8 (fixed).ZIP", as a DOS reader would name it); a name without one
+// "MAG8 (fixed).ZIP", as a DOS reader would name it), or its ".exe" (a
+// self-extractor stays one: its program is kept); a name without either
 // (a .zip known by its first bytes) keeps all of itself and gains ".zip".
 export function fixedArchiveName(name) {
-  const named = /^(.*)(\.zip)$/i.exec(name);
+  const named = /^(.*)(\.zip|\.exe)$/i.exec(name);
   return named ? named[1] + ' (fixed)' + named[2] : name + ' (fixed).zip';
 }

@@ -7,10 +7,12 @@ import assert from 'node:assert/strict';
 import {randomBytes} from 'node:crypto';
 import {describe, test} from 'node:test';
 
+import {magazineCopiesOf, magazineFolderOf} from '../../../../src/systems/web/page/magazine_names.js';
 import {ZipArchive, ZipDamaged, crc32, fixedArchiveName, magazineInArchive} from '../../../../src/systems/web/page/zip_archive.js';
 
 import {centralRecordAt, fixedArchiveFaults, localHeaderAt, readRecords} from './zip_records.mjs';
-import {bytesOfBlob, compressible, emptyArchive, kMagazine, magazineEntries, makeZip, widen, withComment} from './zip_fixtures.mjs';
+import {bytesOfBlob, compressible, dosStub, emptyArchive, kMagazine, magazineEntries, makeZip, selfExtracting, widen,
+        withComment} from './zip_fixtures.mjs';
 
 const read = (bytes, name = 'Magazine.zip') => ZipArchive.read(new Blob([bytes]), name);
 
@@ -172,6 +174,57 @@ describe('the fixed archive, read back record by record', () => {
   });
 });
 
+// A self-extracting archive: a program before the zip, its offsets counting
+// it (zip -A) or not (cat). Read as unzip reads it; fixed with the program
+// kept byte for byte and every offset counting it, as the format has them.
+describe('a program before the archive', () => {
+  const stub = dosStub();
+  const kForms = [
+    {name: 'offsets counting it (zip -A)', make: (zip) => selfExtracting(zip, stub, {adjusted: true}), shift: 0},
+    {name: 'offsets as cat leaves them', make: (zip) => selfExtracting(zip, stub), shift: stub.length},
+    {name: 'written to a pipe, in a folder, as cat leaves them', folder: 'MAG8/', zip: {pipe: true},
+     make: (zip) => selfExtracting(zip, stub), shift: stub.length},
+    {name: 'stored, with a comment, offsets counting it (zip -A)', folder: 'MAG8/', zip: {zipArgs: ['-0'], comment: 'Issue 8'},
+     make: (zip) => selfExtracting(zip, stub, {adjusted: true}), shift: 0},
+    {name: '64-bit records (zip -fz), as cat leaves them', zip: {zipArgs: ['-fz']},
+     make: (zip) => selfExtracting(zip, stub), shift: stub.length, locatorShift: stub.length},
+    // zip -A refuses 64-bit records: its directory widened by hand after.
+    {name: 'a 64-bit directory, offsets counting it', make: (zip) => widen(selfExtracting(zip, stub, {adjusted: true})), shift: 0},
+  ];
+  for (const form of kForms) {
+    test(form.name, async () => {
+      const folder = form.folder || '';
+      const given = form.make(makeZip(magazineEntries(folder), form.zip));
+      // The fixture's own claims: the program is there, its offsets as the form says.
+      const records = readRecords(given);
+      assert.deepEqual(Buffer.from(given.subarray(0, stub.length)), Buffer.from(stub));
+      assert.equal(records.leading.length, stub.length);
+      assert.equal(records.shift, form.shift);
+      assert.equal(records.locatorShift, form.locatorShift || 0);
+      const archive = await read(given, 'MAG8.EXE');
+      assert.equal(archive.leading, stub.length, 'the page took the archive to start elsewhere than after the program');
+      assert.deepEqual(await archive.contents(entryNamed(archive, folder + 'FIXING.DAT')), kMagazine['FIXING.DAT']);
+      const {fixed, contents} = await fixTargets(archive, [folder + 'DIR8.DAT', folder + 'QUORVA8.EXE']);
+      assert.deepEqual(fixedArchiveFaults(given, fixed, contents), []);
+    });
+  }
+
+  // The check itself, on fixed archives made wrong by hand: the program
+  // dropped, or kept with the offsets left as they were.
+  test('a fixed archive without the program, or with offsets that leave it out, is caught', async () => {
+    const zip = makeZip(magazineEntries());
+    const given = selfExtracting(zip, stub, {adjusted: true});
+    // The archive fixed as if there were no program: offsets from its own start.
+    const {fixed: plain} = await fixTargets(await read(zip), []);
+    assert.deepEqual(fixedArchiveFaults(given, plain, new Map()),
+                     [`the ${stub.length} bytes before the archive not kept as given (0 bytes before it)`]);
+    const unshifted = selfExtracting(plain, stub);
+    const faults = fixedArchiveFaults(given, unshifted, new Map());
+    assert.equal(faults[0], `its offsets leave out ${stub.length} bytes before the archive`);
+    assert.match(faults[1], /^unzip -t finds the fixed archive damaged/);
+  });
+});
+
 // The headers of an entry too large for 32 bits, written for entries no test
 // can hold: each 32-bit field that cannot hold its value says 0xFFFFFFFF,
 // the value in the 64-bit field, in the order the format gives.
@@ -306,7 +359,7 @@ describe('the directory', () => {
   test('an archive without entries', async () => {
     const archive = await read(emptyArchive());
     assert.deepEqual(archive.entries, []);
-    assert.deepEqual(archive.magazineFolder(), {folder: '', files: [], folders: []});
+    assert.deepEqual(archive.magazineFolder(), {folder: '', files: [], folders: [], otherCopies: []});
   });
 
   // The end record is the one whose comment runs to the archive's end: a
@@ -454,6 +507,59 @@ describe('the magazine\'s folder', () => {
   });
 });
 
+// More than one copy of the magazine: the one nearest the top is fixed, of
+// several as near the first by name in byte order, whatever order the
+// archive stores them in; the others are named, and left as they are.
+describe('which copy', () => {
+  const three = (folder, {lowerCase = false} = {}) => Object.entries(kMagazine)
+      .map(([name, bytes]) => [folder + (lowerCase ? name.toLowerCase() : name), bytes]);
+  const kLayouts = [
+    {name: 'two at one depth, ORIGINAL stored first', entries: [...three('ORIGINAL/'), ...three('COPY/')],
+     folder: 'COPY/', others: ['ORIGINAL/']},
+    {name: 'two at one depth, COPY stored first', entries: [...three('COPY/'), ...three('ORIGINAL/')],
+     folder: 'COPY/', others: ['ORIGINAL/']},
+    {name: 'three at one depth, the first by name stored last', entries: [...three('B/'), ...three('C/'), ...three('A/')],
+     folder: 'A/', others: ['B/', 'C/']},
+    {name: 'a deeper one stored first', entries: [...three('A/DEEP/'), ...three('Z/')], folder: 'Z/', others: ['A/DEEP/']},
+    {name: 'a shallower one stored first', entries: [...three('Z/'), ...three('A/DEEP/')], folder: 'Z/', others: ['A/DEEP/']},
+    {name: 'one at the top, one in a folder stored first', entries: [...three('MAG/'), ...three('')], folder: '', others: ['MAG/']},
+    {name: 'names differing in case: capitals first', entries: [...three('copy/'), ...three('COPY/')],
+     folder: 'COPY/', others: ['copy/']},
+    {name: 'names differing in case: ORIGINAL before copy', entries: [...three('copy/'), ...three('ORIGINAL/')],
+     folder: 'ORIGINAL/', others: ['copy/']},
+    {name: 'the files in lower case count as the three', entries: [...three('b/', {lowerCase: true}), ...three('a/x/')],
+     folder: 'b/', others: ['a/x/']},
+    // A folder nearer the top without all three is no copy.
+    {name: 'a shallower folder with DIR8.DAT alone', entries: [['DIR8.DAT', kMagazine['DIR8.DAT']], ...three('MAG/')],
+     folder: 'MAG/', others: []},
+  ];
+  for (const c of kLayouts) {
+    test(c.name, async () => {
+      const given = makeZip(c.entries);
+      const archive = await read(given);
+      const {folder, otherCopies} = archive.magazineFolder();
+      assert.equal(folder, c.folder, 'the copy fixed');
+      assert.deepEqual(otherCopies, c.others, 'the copies left');
+      // The same of the paths alone, in either order (a folder given to the
+      // page, or dropped, lists its files in no order of its own).
+      const paths = c.entries.map(([name]) => name);
+      for (const order of [paths, [...paths].reverse()]) {
+        assert.equal(magazineFolderOf(order), c.folder.replace(/\/$/, ''));
+        assert.deepEqual(magazineCopiesOf(order).filter((f) => f + '/' !== c.folder && f !== c.folder),
+                         c.others.map((f) => f.replace(/\/$/, '')));
+      }
+      // The fixed archive: that copy patched, every other entry as stored.
+      const magazine = await magazineInArchive(archive, null);
+      assert.equal(magazine.folder, c.folder);
+      assert.deepEqual(magazine.otherCopies, c.others);
+      const targets = [...magazine.entries].filter(([name]) => /^(dir8\.dat|quorva8\.exe)$/i.test(name))
+          .map(([, entry]) => entry.name);
+      const {fixed, contents} = await fixTargets(archive, targets);
+      assert.deepEqual(fixedArchiveFaults(given, fixed, contents), []);
+    });
+  }
+});
+
 describe('the magazine\'s files', () => {
   test('inflated or as stored, each its own bytes', async () => {
     for (const zipArgs of [[], ['-0']]) {
@@ -559,6 +665,9 @@ describe('the fixed archive\'s name', () => {
     ['MAG8', 'MAG8 (fixed).zip'],
     ['mag8.bin', 'mag8.bin (fixed).zip'],
     ['MAG8.ZIP.OLD', 'MAG8.ZIP.OLD (fixed).zip'],
+    // A self-extractor: its program is kept, so it is one still.
+    ['MAG8.EXE', 'MAG8 (fixed).EXE'],
+    ['mag8.exe', 'mag8 (fixed).exe'],
     ['zip', 'zip (fixed).zip'],
   ];
   for (const [given, offered] of kNames) {

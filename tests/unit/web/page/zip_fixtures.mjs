@@ -80,6 +80,32 @@ export function magazineEntries(folder = '', {lowerCase = false, patch = true} =
   return entries;
 }
 
+// A DOS program's first bytes, as a self-extractor's stub starts: "MZ",
+// then bytes that hold a local header's signature and an end record's, which
+// a reader must not take for the archive's.
+export function dosStub(size = 1234) {
+  const stub = compressible(size, 9);
+  stub.set([0x4d, 0x5a], 0);
+  stub.set([0x50, 0x4b, 0x03, 0x04], 100);
+  stub.set([0x50, 0x4b, 0x05, 0x06], 200);
+  return stub;
+}
+
+// `stub` put before the archive `bytes`: with its offsets as they were, as
+// `cat stub.exe magazine.zip > MAG8.EXE` leaves them, or, `adjusted`, made
+// to count the stub by `zip -A`, as a self-extractor is made.
+export function selfExtracting(bytes, stub, {adjusted = false} = {}) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'zip-fixture-'));
+  try {
+    const file = path.join(dir, 'MAG8.EXE');
+    writeFileSync(file, Buffer.concat([stub, bytes]));
+    if (adjusted) execFileSync('zip', ['-q', '-A', file], {stdio: 'pipe'});
+    return new Uint8Array(readFileSync(file));
+  } finally {
+    rmSync(dir, {recursive: true, force: true});
+  }
+}
+
 // Reads a Blob's bytes.
 export async function bytesOfBlob(blob) {
   return new Uint8Array(await blob.arrayBuffer());

@@ -65,6 +65,7 @@ export function readRecords(bytes) {
     }
   }
   if (end < 0) throw new Error('no end record');
+  const central = (at) => at + 4 <= bytes.length && v.getUint32(at, true) === kCentral;
   const commentLength = v.getUint16(end + 20, true);
   const archive = {
     count: v.getUint16(end + 10, true),
@@ -73,22 +74,42 @@ export function readRecords(bytes) {
     comment: Buffer.from(bytes.subarray(end + 22, end + 22 + commentLength)).toString('latin1'),
     trailing: bytes.length - (end + 22 + commentLength),
     entries: [],
+    // How many bytes before the archive its offsets leave out (as `cat
+    // stub archive` leaves them), and its locator's.
+    shift: 0,
+    locatorShift: 0,
   };
-  // A 64-bit end record, where its locator before the end record says.
+  let directoryEnd = end;
+  // A 64-bit end record, where its locator before the end record says, or,
+  // bytes put before the archive, just before that locator.
   if (end >= 20 && v.getUint32(end - 20, true) === kLocator64) {
-    const at = Number(v.getBigUint64(end - 20 + 8, true));
+    let at = Number(v.getBigUint64(end - 20 + 8, true));
+    if (at + 4 > bytes.length || v.getUint32(at, true) !== kEnd64) {
+      archive.locatorShift = end - 20 - 56 - at;
+      at = end - 20 - 56;
+    }
     if (v.getUint32(at, true) !== kEnd64) throw new Error('no 64-bit end record where its locator says');
     archive.count = Number(v.getBigUint64(at + 32, true));
     archive.directorySize = Number(v.getBigUint64(at + 40, true));
     archive.directoryStart = Number(v.getBigUint64(at + 48, true));
+    directoryEnd = at;
+  }
+  // Where the directory is not where it says, it ends where the end records
+  // start, as unzip finds it.
+  if (archive.count > 0 && !central(archive.directoryStart) && central(directoryEnd - archive.directorySize)) {
+    archive.shift = directoryEnd - archive.directorySize - archive.directoryStart;
+    archive.directoryStart += archive.shift;
   }
   let at = archive.directoryStart;
   for (let i = 0; i < archive.count; ++i) {
     const {central, length} = centralRecordAt(bytes, at);
+    central.offset += archive.shift;
     archive.entries.push({central});
     at += length;
   }
   const starts = [...archive.entries.map((e) => e.central.offset), archive.directoryStart].sort((a, b) => a - b);
+  // What lies before the first record: a self-extractor's program.
+  archive.leading = bytes.subarray(0, starts[0]);
   for (const entry of archive.entries) {
     const o = entry.central.offset;
     const {local, length} = localHeaderAt(bytes, o);
@@ -193,6 +214,13 @@ export function fixedArchiveFaults(given, fixed, patched) {
   const faults = [];
   if (f.comment !== g.comment) faults.push(`the archive's comment is ${JSON.stringify(f.comment)}, not ${JSON.stringify(g.comment)}`);
   if (f.trailing !== 0) faults.push(`${f.trailing} bytes after the end record`);
+  if (!Buffer.from(f.leading).equals(Buffer.from(g.leading))) {
+    faults.push(`the ${g.leading.length} bytes before the archive not kept as given (${f.leading.length} bytes before it)`);
+  }
+  // Offsets count from the file's start, the bytes before the archive too.
+  if (f.shift > 0) faults.push(`its offsets leave out ${f.shift} bytes before the archive`);
+  if (f.shift < 0) faults.push(`its offsets count ${-f.shift} bytes before the archive that are not there`);
+  if (f.locatorShift !== 0) faults.push(`its 64-bit locator leaves out ${f.locatorShift} bytes before the archive`);
   if (f.entries.length !== g.entries.length) {
     faults.push(`${f.entries.length} entries, not ${g.entries.length}`);
     return faults;
@@ -242,6 +270,22 @@ export function fixedArchiveFaults(given, fixed, patched) {
       execFileSync('unzip', ['-tq', file], {stdio: 'pipe'});
     } catch (e) {
       faults.push('unzip -t finds the fixed archive damaged: ' + e.stdout);
+    }
+    // 7-Zip, stricter than unzip about offsets, where it takes the given one.
+    const givenFile = path.join(dir, 'given.zip');
+    writeFileSync(givenFile, given);
+    const sevenZip = (zip) => {
+      try {
+        execFileSync('7z', ['t', zip], {stdio: 'pipe'});
+        return '';
+      } catch (e) {
+        if (e.code === 'ENOENT') throw new Error('7z is not installed (the test command installs p7zip-full)');
+        return String(e.stdout) + String(e.stderr);
+      }
+    };
+    if (sevenZip(givenFile) === '') {
+      const said = sevenZip(file);
+      if (said !== '') faults.push('7z t finds the fixed archive damaged: ' + said.split('\n').filter((l) => /error|warn/i.test(l)).join(' '));
     }
     for (const [name, contents] of patched) {
       let read;
