@@ -852,7 +852,16 @@ async function font() {
       const fontSrc = policy.split(';').map((part) => part.trim()).find((part) => part.startsWith('font-src '));
       said.push('policy ' + (fontSrc || 'none'));
       if (worker) {
-        await navigator.serviceWorker.ready;
+        // The worker installed, or given up (a file of its list missing).
+        const registration = await navigator.serviceWorker.getRegistration();
+        const installed = registration && (registration.installing || registration.waiting || registration.active);
+        if (installed) {
+          await new Promise((resolve) => {
+            const settled = () => installed.state === 'activated' || installed.state === 'redundant';
+            if (settled()) resolve();
+            installed.addEventListener('statechange', () => settled() && resolve());
+          });
+        }
         for (const key of await caches.keys()) {
           for (const request of await (await caches.open(key)).keys()) said.push('kept ' + new URL(request.url).pathname.slice(1));
         }

@@ -578,7 +578,7 @@ struct FontFact {
 };
 constexpr FontFact kFontFacts[] = {
     {"status loaded", "the page's FontFace for the VGA's glyphs is not loaded"},
-    {"served", "the page did not fetch its font file, vga9x16.woff2"},
+    {"served", "no font file, vga9x16.woff2, is served beside the page"},
     {"glyph 2550 own", "code page 437's double line (0xCD, U+2550) is not drawn in the VGA's glyphs"},
     {"glyph 2591 own", "code page 437's light shade (0xB0, U+2591) is not drawn in the VGA's glyphs"},
     {"glyph 2588 own", "code page 437's full block (0xDB, U+2588) is not drawn in the VGA's glyphs"},
