@@ -11,7 +11,7 @@
 # another type: a typing error would otherwise pack a download without it.
 cmake_minimum_required(VERSION 3.25)
 # Each field and its type: a string, a boolean, or a list of strings.
-set(strings system pack program files links texts readme debianArchitecture words script npm)
+set(strings system pack program files links texts readme debianArchitecture words script npm carried)
 set(booleans strip)
 set(lists toolchain)
 set(fields ${strings} ${booleans} ${lists})

@@ -163,7 +163,7 @@ _library_part() {  # number, program, version, source, library, files
     read -r src srcver <<<"$upstream"
     own=$(dpkg-query -W -f='${source:Package}' "$p")
     ownver=$(dpkg-query -W -f='${source:Version}' "$p")
-    _say 'In %s: %s\n' "$program" "${files// /, }"
+    _say 'In %s: %s\n' "${LIBRARY[$library In]:-$program}" "${files// /, }"
     printf 'Debian package: %s %s (%s)\n' "${p%%:*}" "$version_of" "$arch"
     if [ "$own" = "$src" ]; then
       printf 'Built from the Debian source package %s %s. Its source:\n' "$src" "$srcver"
@@ -212,10 +212,11 @@ EOF
 quorva8-fix's own code is under the MIT licence ($licence). The program,
 $program, also holds code of the libraries below, linked into it when it
 was built, and the page carries the npm packages below, bundled into it
-when it was built. Each is named with the Debian or npm package it came
-from, its licence and where to get its source; the Debian copyright files
-of those packages, the npm packages' own licence files and the full texts
-of the licences follow.
+when it was built, and any other file below made from a Debian package's
+(its font). Each is named with the Debian or npm package it came from, its
+licence and where to get its source; the Debian copyright files of those
+packages, the npm packages' own licence files and the full texts of the
+licences follow.
 EOF
   fi
   local library p l files n=0 t

@@ -106,6 +106,7 @@ struct WebDetails {
   std::vector<std::string> layout;    // "NAME focus ID shift X", "NAME fault WHAT"
   std::vector<std::string> installability;  // what the browser finds missing to install it
   std::vector<std::string> axe;       // "PHASE ran", "PHASE RULE NODES" a violation
+  std::vector<std::string> font;      // the screen's font: "status S", "cell W H", ...
 };
 
 struct RunResult : TerminalDetails {

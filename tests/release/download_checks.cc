@@ -262,7 +262,8 @@ void CheckNoticeOfNoLibrary(const Unpacked& u) {
 // The page's notice: the program links emscripten's C library, C++
 // library and compiler run-time, all of Debian's emscripten package, at the
 // version installed here; the npm packages it bundles are named with their
-// versions, so an "@" is no placeholder here.
+// versions, so an "@" is no placeholder here; and the page's font, with
+// its package and licence.
 void CheckNoticeOfEmscripten(const Unpacked& u) {
   ExpectNoticeOfLibraries(u, false);
   const std::string& notice = u.Text(u.row.texts.notice);
@@ -273,6 +274,15 @@ void CheckNoticeOfEmscripten(const Unpacked& u) {
                                              "(-[a-z]+)*\\.a[,\n]")))
         << "the notice does not name " << library << "'s archive";
   }
+  // The screen's font, made from fonts-pc's: its package, its licence and
+  // the file of the download that holds it.
+  const Package font = PackageOf("/usr/share/fonts/pc/Px_IBM_VGA9.ttf");
+  EXPECT_TRUE(Contains(notice, "Debian package: " + BareName(font.name) + " " + font.version + " ("))
+      << "the notice does not name the font's package, " << font.name << " " << font.version;
+  EXPECT_TRUE(Contains(notice, "In vga9x16.woff2")) << "the notice does not name the font's file, vga9x16.woff2";
+  EXPECT_TRUE(Contains(notice, "(CC BY-SA 4.0)")) << "the notice does not name the font's licence";
+  EXPECT_TRUE(Contains(notice, ReadFileBytes("/usr/share/doc/" + BareName(font.name) + "/copyright")))
+      << "the notice does not hold the font's licence, fonts-pc's copyright file";
 }
 
 // --- its read-me -------------------------------------------------------------

@@ -112,6 +112,8 @@ void Parse(const std::string& line, RunResult& run, std::vector<std::string>& ro
     web.installability.push_back(Rest(line, 1));
   } else if (key == "axe") {
     web.axe.push_back(Rest(line, 1));
+  } else if (key == "font") {
+    web.font.push_back(Rest(line, 1));
   } else if (key == "error") {
     web.error += Rest(line, 1) + "\n";
   }

@@ -53,6 +53,14 @@
 //   thing Chromium finds missing to install it.
 // {"op": "axe", "dir": D}: axe-core in the page at its first view, during a
 //   run and after it: "axe PHASE RULE NODES" for each violation.
+// {"op": "font"}: the sample run, then the screen's font: "font status S"
+//   (the status of the page's FontFace for the VGA's glyphs, "none" where
+//   there is none), "font served" (the font file is there beside the page), "font
+//   cell W H" (a cell's box), "font shown W H" (the whole screen's), "font glyph CODE own" or "... fallback" (the
+//   character drawn in the screen's fonts differs from it drawn in the
+//   fallbacks alone, or not), "font policy DIRECTIVE" (the page's font-src,
+//   "none" for none), and (not in WebKit, which has no worker here) "font
+//   kept NAME" for each file the worker's cache holds.
 //
 // The answer: "exit-code N", "report TEXT" (or "none"), "status TEXT",
 // "statements N", "tones N", "flashes N", "copies N" (what the browser
@@ -337,8 +345,11 @@ async function readScreen(page) {
   }
   const backgrounds = await picture('#screen span { color: transparent !important; } ' +
                                     '#cursor { visibility: hidden !important; }');
+  // The underline a quarter of the font's size above where the font puts
+  // it: the VGA's glyphs put it on a cell's last line, which the reading
+  // below leaves out as an edge.
   const foregrounds = await picture('#screen span { text-decoration: underline 2px; ' +
-                                    'text-decoration-skip-ink: none; }');
+                                    'text-decoration-skip-ink: none; text-underline-offset: -0.25em; }');
   await page.evaluate(() => { document.adoptedStyleSheets = []; });
   const colours = [];
   const faults = [];
@@ -793,6 +804,74 @@ async function axe(command) {
   });
 }
 
+// The screen's font, as the page got it and draws it.
+const kFontFamily = 'PC VGA 9x16';
+// Code page 437's upper half and its graphic low glyphs: a double line, a
+// shade, a block, a letter and a smiling face.
+const kFontGlyphs = ['\u2550', '\u2591', '\u2588', '\u00c7', '\u263a'];
+async function font() {
+  await withPage({}, async (page) => {
+    await page.goto(origin + '/index.html');
+    await page.click('#try-sample');
+    await waitForEnd(page);
+    const lines = await page.evaluate(async (family, glyphs, worker) => {
+      await document.fonts.ready;
+      const said = [];
+      const faces = [...document.fonts].filter((face) => face.family.replace(/^"|"$/g, '') === family);
+      said.push('status ' + (faces.length > 0 ? faces.map((face) => face.status).join(',') : 'none'));
+      const file = await fetch('vga9x16.woff2').catch(() => null);
+      if (file !== null && file.ok && (await file.arrayBuffer()).byteLength > 0) said.push('served');
+      const display = document.getElementById('display');
+      const span = document.querySelector('#screen .row span');
+      const range = document.createRange();
+      range.setStart(span.firstChild, 0);
+      range.setEnd(span.firstChild, 1);
+      said.push('cell ' + range.getBoundingClientRect().width + ' ' + parseFloat(getComputedStyle(span).height));
+      const shown = display.getBoundingClientRect();
+      said.push('shown ' + shown.width + ' ' + shown.height);
+      // Each glyph drawn in the screen's own list of fonts, and in that list
+      // without its first: the same pixels mean the VGA's glyph was not used.
+      const fonts = getComputedStyle(display).fontFamily;
+      const fallbacks = fonts.slice(fonts.indexOf(',') + 1);
+      const paint = (text, list) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 40;
+        canvas.height = 40;
+        const g = canvas.getContext('2d');
+        g.font = '32px ' + list;
+        g.textBaseline = 'top';
+        g.fillStyle = '#ffffff';
+        g.fillText(text, 4, 4);
+        return g.getImageData(0, 0, 40, 40).data.join(',');
+      };
+      for (const glyph of glyphs) {
+        said.push('glyph ' + glyph.codePointAt(0).toString(16).toUpperCase().padStart(4, '0') + ' ' +
+                  (paint(glyph, fonts) !== paint(glyph, fallbacks) ? 'own' : 'fallback'));
+      }
+      const policy = document.querySelector('meta[http-equiv="Content-Security-Policy"]').content;
+      const fontSrc = policy.split(';').map((part) => part.trim()).find((part) => part.startsWith('font-src '));
+      said.push('policy ' + (fontSrc || 'none'));
+      if (worker) {
+        // The worker installed, or given up (a file of its list missing).
+        const registration = await navigator.serviceWorker.getRegistration();
+        const installed = registration && (registration.installing || registration.waiting || registration.active);
+        if (installed) {
+          await new Promise((resolve) => {
+            const settled = () => installed.state === 'activated' || installed.state === 'redundant';
+            if (settled()) resolve();
+            installed.addEventListener('statechange', () => settled() && resolve());
+          });
+        }
+        for (const key of await caches.keys()) {
+          for (const request of await (await caches.open(key)).keys()) said.push('kept ' + new URL(request.url).pathname.slice(1));
+        }
+      }
+      return said;
+    }, kFontFamily, kFontGlyphs, engine !== 'webkit');
+    for (const line of lines) out('font ' + line);
+  });
+}
+
 out('ready ' + origin);
 const lines = readline.createInterface({input: process.stdin});
 for await (const line of lines) {
@@ -808,6 +887,7 @@ for await (const line of lines) {
     else if (command.op === 'layout') await layout(command);
     else if (command.op === 'offline') await offline(command);
     else if (command.op === 'axe') await axe(command);
+    else if (command.op === 'font') await font(command);
     else throw new Error('no such command: ' + command.op);
   } catch (e) {
     out('error ' + (e && e.stack ? e.stack : String(e)));

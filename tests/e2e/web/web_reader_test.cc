@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -648,6 +649,65 @@ TEST(WebPage, WorksOfflineOnceLoadedAndInstalls) {
   EXPECT_TRUE(ScreenMatches(RunScreen(), run.screen, Colours::kPcRgb));
 }
 
+// What the page must have said of its screen's font, and what it means
+// where it did not.
+struct FontFact {
+  const char* line;
+  const char* missing;
+};
+constexpr FontFact kFontFacts[] = {
+    {"status loaded", "the page's FontFace for the VGA's glyphs is not loaded"},
+    {"served", "no font file, vga9x16.woff2, is served beside the page"},
+    {"glyph 2550 own", "code page 437's double line (0xCD, U+2550) is not drawn in the VGA's glyphs"},
+    {"glyph 2591 own", "code page 437's light shade (0xB0, U+2591) is not drawn in the VGA's glyphs"},
+    {"glyph 2588 own", "code page 437's full block (0xDB, U+2588) is not drawn in the VGA's glyphs"},
+    {"glyph 00C7 own", "code page 437's C cedilla (0x80, U+00C7) is not drawn in the VGA's glyphs"},
+    {"glyph 263A own", "code page 437's smiling face (0x01, U+263A) is not drawn in the VGA's glyphs"},
+    {"policy font-src 'self'", "the page's Content-Security-Policy does not allow fonts from its own origin alone"},
+};
+constexpr FontFact kWorkerFontFact = {"kept vga9x16.woff2", "the offline worker does not keep the font file"};
+
+// Two numbers after `key` in the lines, or none.
+std::optional<std::pair<double, double>> FontPair(const std::vector<std::string>& lines, const std::string& key) {
+  for (const std::string& line : lines) {
+    std::istringstream in(line);
+    std::string word;
+    double a = 0, b = 0;
+    if (in >> word >> a >> b && word == key) return std::make_pair(a, b);
+  }
+  return std::nullopt;
+}
+
+// The screen in the PC's own glyphs, in `browser`: the font file served
+// and loaded, code page 437's glyphs drawn in it and not in a fallback, the
+// policy allowing it from the page's origin alone, the worker keeping it
+// (where the browser runs the worker), each cell and the whole screen in
+// the proportions of the PC's text mode on its monitor.
+void ExpectPcGlyphs(BrowserDriver& browser, bool worker) {
+  const RunResult run = browser.Send("{\"op\": \"font\"}");
+  ASSERT_TRUE(run.web.answered && run.web.error.empty()) << run.web.error << run.log;
+  std::string said;
+  for (const std::string& line : run.web.font) said += "\n  " + line;
+  const auto has = [&](const char* line) {
+    return std::find(run.web.font.begin(), run.web.font.end(), line) != run.web.font.end();
+  };
+  for (const FontFact& fact : kFontFacts) EXPECT_TRUE(has(fact.line)) << fact.missing << "; the page said:" << said;
+  if (worker) {
+    EXPECT_TRUE(has(kWorkerFontFact.line)) << kWorkerFontFact.missing << "; the page said:" << said;
+  }
+  // A cell is 9:16 pixels shown 1.35 times as tall (720 x 400 on a 4:3
+  // screen): 2.4 times its width, to the nearest pixel; the screen then 4:3
+  // but for that rounding of 25 rows.
+  const auto cell = FontPair(run.web.font, "cell");
+  ASSERT_TRUE(cell && cell->first > 0) << "no cell measured; the page said:" << said;
+  EXPECT_NEAR(cell->second, cell->first * 2.4, 0.5) << "a cell is not 9x16 shown 4:3; the page said:" << said;
+  const auto shown = FontPair(run.web.font, "shown");
+  ASSERT_TRUE(shown && shown->second > 0) << "no screen measured; the page said:" << said;
+  EXPECT_NEAR(shown->second, shown->first * 3 / 4, 25 * 0.5) << "the screen is not 4:3; the page said:" << said;
+}
+
+TEST(WebPage, ScreenIsDrawnInThePcGlyphs) { ExpectPcGlyphs(Chromium(), true); }
+
 // axe-core finds nothing at the first view, during a run and after it.
 TEST(WebPage, NoAccessibilityViolation) {
   TempDir dir;
@@ -872,6 +932,8 @@ void ReadersWaysIn(BrowserDriver& browser, bool opfs) {
   EXPECT_TRUE(ReadFileBytes(droppedSaved.at(names[1])) == Patched(inDrop.program, kProgram, inDrop.patch));
 
   if (opfs) ExpectPatchedInPlace(browser);
+  // Firefox runs the offline worker; WebKit here has none.
+  ExpectPcGlyphs(browser, opfs);
 }
 
 TEST(WebFirefox, SampleCopiesZipDroppedFolderAndFolder) {

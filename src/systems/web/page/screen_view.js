@@ -16,6 +16,10 @@ export class ScreenView {
     this.cols = 0;
     this.audio = null;
     ScreenView.measureFont(screen);
+    // The VGA's glyphs asked for at once, not when the first row is drawn,
+    // and the advance measured again once they are here (the same, unless
+    // the fallback before them was another font).
+    document.fonts.load(ScreenView.kFont).then(() => ScreenView.measureFont(screen), () => {});
   }
 
   // The advance of the font the screen got, over its size, for page.css to
@@ -131,5 +135,6 @@ export class ScreenView {
   }
 }
 
+ScreenView.kFont = '16px "PC VGA 9x16"';  // page.css's @font-face
 ScreenView.kBellHertz = 896;  // the PC's beep: 1,193,182 Hz / 1,331
 ScreenView.kBellSeconds = 0.15;
