@@ -10,33 +10,42 @@ import {dosUpper, kInfoName, kProgramName} from './magazine_names.js';
 // The targets in the order the words name them.
 const kTargets = [kInfoName, kProgramName];
 
-// The entry `name` stands for, as the program finds it: the exact name,
-// else the one name that matches it as DOS compares names; null for none.
-async function targetHandle(directory, name) {
-  const matches = [];
+// The entry each target stands for, as the program finds it: the exact
+// name, else the one name that matches it as DOS compares names; null for
+// none. One listing for both: a listing of the browser's storage is the
+// slow part of these reads.
+async function targetHandles(directory) {
+  const exact = {};
+  const matches = {};
+  for (const name of kTargets) matches[name] = [];
   for await (const handle of directory.values()) {
     if (handle.kind !== 'file') continue;
-    if (handle.name === name) return handle;
-    if (dosUpper(handle.name) === name) matches.push(handle);
+    for (const name of kTargets) {
+      if (handle.name === name) exact[name] = handle;
+      else if (dosUpper(handle.name) === name) matches[name].push(handle);
+    }
   }
-  return matches.length === 1 ? matches[0] : null;
+  const handles = {};
+  for (const name of kTargets) {
+    handles[name] = exact[name] ?? (matches[name].length === 1 ? matches[name][0] : null);
+  }
+  return handles;
 }
 
 // The bytes of every range of each target, {DIR8.DAT: [Uint8Array...],
 // ...}, a range past a file's end shorter or empty; null where a target
-// cannot be read, and then nothing is said of what changed.
+// cannot be read, and then nothing is said of what changed. The ranges are
+// read side by side: the run waits for the first reading.
 export async function readPatchRanges(directory) {
   try {
+    const handles = await targetHandles(directory);
+    if (kTargets.some((name) => handles[name] === null)) return null;
+    const files = await Promise.all(kTargets.map((name) => handles[name].getFile()));
     const ranges = {};
-    for (const name of kTargets) {
-      const handle = await targetHandle(directory, name);
-      if (handle === null) return null;
-      const file = await handle.getFile();
-      ranges[name] = [];
-      for (const row of kPatchRanges.filter((r) => r.target === name)) {
-        ranges[name].push(new Uint8Array(await file.slice(row.position, row.position + row.length).arrayBuffer()));
-      }
-    }
+    await Promise.all(kTargets.map(async (name, i) => {
+      ranges[name] = await Promise.all(kPatchRanges.filter((r) => r.target === name).map(
+          async (row) => new Uint8Array(await files[i].slice(row.position, row.position + row.length).arrayBuffer())));
+    }));
     return ranges;
   } catch (e) {
     return null;
