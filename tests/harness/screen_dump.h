@@ -50,3 +50,24 @@ struct ScreenDump {
   // The top left `columns` by `height` cells, the cursor as it is.
   ScreenDump TopLeft(int columns, int height) const;
 };
+
+// The dump of a screen held in memory (the painter's PcScreen, the console's
+// TextScreen), as DOS video memory gives one: each cell's byte and attribute.
+template <class Screen>
+ScreenDump BytesDumpOf(const Screen& screen) {
+  ScreenDump dump;
+  dump.shows = Shows::kBytes;
+  dump.cols = screen.cols;
+  dump.rows = screen.rows;
+  dump.cursorCol = screen.cursorCol;
+  dump.cursorRow = screen.cursorRow;
+  for (int row = 1; row <= screen.rows; ++row) {
+    for (int col = 1; col <= screen.cols; ++col) {
+      DumpCell cell;
+      cell.ch = screen.At(col, row).ch;
+      cell.attr = screen.At(col, row).attr;
+      dump.cells.push_back(cell);
+    }
+  }
+  return dump;
+}

@@ -84,25 +84,6 @@ TEST(HarnessChecks, FullDiskSeesDir8DatsBytesNotItsSize) {
 
 // --- SystemOutcome's end check -----------------------------------------------
 
-// The screen as a dump of its bytes, as DOS video memory gives one.
-ScreenDump DumpOf(const PcScreen& screen) {
-  ScreenDump dump;
-  dump.shows = Shows::kBytes;
-  dump.cols = screen.cols;
-  dump.rows = screen.rows;
-  dump.cursorCol = screen.cursorCol;
-  dump.cursorRow = screen.cursorRow;
-  for (int row = 1; row <= screen.rows; ++row) {
-    for (int col = 1; col <= screen.cols; ++col) {
-      DumpCell cell;
-      cell.ch = screen.At(col, row).ch;
-      cell.attr = screen.At(col, row).attr;
-      dump.cells.push_back(cell);
-    }
-  }
-  return dump;
-}
-
 // A system whose runs end exactly as the outcome row says (the exit code,
 // the bell, the screen, no file touched) but whose words for the end are
 // wrong: it says the files were patched where DIR8.DAT is a folder. Its
@@ -117,7 +98,7 @@ SystemUnderTest SaysTheWrongWords(int* endChecks) {
     const Outcome row = OutcomeNamed("DirectoryInfo");
     run.exitCode = row.exitCode;
     run.bells = row.bells;
-    run.screen = DumpOf(EndScreen(row.lastLine, ReportTo::kElsewhere));
+    run.screen = BytesDumpOf(EndScreen(row.lastLine, ReportTo::kElsewhere));
     run.out = "";
     run.web.status = "Both files are patched.";
     return run;

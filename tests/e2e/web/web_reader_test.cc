@@ -335,7 +335,9 @@ TEST_P(WebArchive, FixedArchiveKeepsEveryOtherEntry) {
   ASSERT_EQ(error, "");
   ASSERT_EQ(records.comment, c.shape->comment);
   for (const ZipEntry& e : records.entries) {
-    if (c.shape->piped && e.central.name.back() != '/') ASSERT_NE(e.afterData, 0u) << e.central.name << ": no descriptor";
+    if (c.shape->piped && e.central.name.back() != '/') {
+      ASSERT_NE(e.afterData, 0u) << e.central.name << ": no descriptor";
+    }
   }
   ASSERT_EQ(records.leading.size(), c.shape->stubBytes);
   ASSERT_EQ(records.shift, c.shape->adjusted ? 0 : c.shape->stubBytes) << "the offsets are not as the shape says";

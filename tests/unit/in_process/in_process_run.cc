@@ -22,24 +22,6 @@ std::string Output;
 int Presents = 0;
 int Bells = 0;
 
-ScreenDump DumpOf(const TextScreen& screen) {
-  ScreenDump dump;
-  dump.shows = Shows::kBytes;
-  dump.cols = screen.cols;
-  dump.rows = screen.rows;
-  dump.cursorCol = screen.cursorCol;
-  dump.cursorRow = screen.cursorRow;
-  for (int row = 1; row <= screen.rows; ++row) {
-    for (int col = 1; col <= screen.cols; ++col) {
-      DumpCell cell;
-      cell.ch = screen.At(col, row).ch;
-      cell.attr = screen.At(col, row).attr;
-      dump.cells.push_back(cell);
-    }
-  }
-  return dump;
-}
-
 }  // namespace
 
 // --- the console's backend: a screen nobody sees, Ctrl-C at a statement ----
@@ -118,7 +100,7 @@ RunResult RunInProcess(const SystemRules& rules, const RunRequest& request,
   if (!request.dir.empty()) fs.SaveTo(request.dir);
   result.out = Output;
   result.bells = Bells;
-  result.screen = DumpOf(ConsoleScreen());
+  result.screen = BytesDumpOf(ConsoleScreen());
   return result;
 }
 
